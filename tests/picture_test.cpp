@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,40 +22,36 @@ namespace {
 
 // An independent ray-cast of the solid cube where the judges know it stands
 // (watch/model.h), turned about X, then Y, then Z as seen from the eye.
-struct Vec {
-  double x, y, z;
-};
+using Vec = std::array<double, 3>;
 
-Vec rotated(Vec v, double degrees, int axis) {
+Vec rotated(const Vec& v, double degrees, int axis) {
   const double a = degrees * std::acos(-1.0) / 180.0;
   const double c = std::cos(a);
   const double s = std::sin(a);
   switch (axis) {
     case 0:
-      return {v.x, c * v.y - s * v.z, s * v.y + c * v.z};
+      return {v[0], c * v[1] - s * v[2], s * v[1] + c * v[2]};
     case 1:
-      return {c * v.x + s * v.z, v.y, -s * v.x + c * v.z};
+      return {c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]};
     default:
-      return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
+      return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
   }
 }
 
 // Eye space to the cube's own frame, in which it spans -kHalfSide..+kHalfSide.
-Vec intoCube(Vec v, const std::array<double, 3>& angles) {
+Vec intoCube(const Vec& v, const std::array<float, 3>& angles) {
   return rotated(rotated(rotated(v, -angles[0], 0), -angles[1], 1), -angles[2], 2);
 }
 
 constexpr std::size_t kNothing = 0;
 
 // Face hit first by the eye ray through viewport point (px, py): 1 + 2 * axis + (side > 0).
-std::size_t faceSeenAt(double px, double py, int width, int height, const std::array<double, 3>& angles) {
+std::size_t faceSeenAt(double px, double py, int width, int height, const std::array<float, 3>& angles) {
   const double tanHalfFov = std::tan(watch::kHalfFieldOfView * std::acos(-1.0) / 180.0);
   const double aspect = double(width) / double(height);
-  const Vec o = intoCube({0.0, 0.0, watch::kEyeDistance}, angles);
-  const Vec d =
+  const Vec origin = intoCube({0.0, 0.0, watch::kEyeDistance}, angles);
+  const Vec direction =
       intoCube({(2.0 * px / width - 1.0) * tanHalfFov * aspect, (2.0 * py / height - 1.0) * tanHalfFov, -1.0}, angles);
-  const std::array<double, 3> origin{o.x, o.y, o.z};
-  const std::array<double, 3> direction{d.x, d.y, d.z};
   double entry = -1e300;
   double exit = 1e300;
   std::size_t face = kNothing;
@@ -86,35 +83,55 @@ unsigned long colourOf(std::size_t face, const Masks& masks) {
   return pixel;
 }
 
+// The ray-cast as a visual of these masks stores it, top row first: scaled about the window's
+// centre, then moved `shift` pixels right and down.
+watch::Picture rayCast(int width, int height, const std::array<float, 3>& angles, const Masks& masks, double scale = 1,
+                       std::array<int, 2> shift = {}) {
+  watch::Picture picture{width, height, {}, masks[0], masks[1], masks[2]};
+  for (int y = height; y-- > 0;) {
+    for (int x = 0; x < width; ++x) {
+      const double u = (x + 0.5 - shift[0] - width / 2.0) / scale + width / 2.0;    // from the left
+      const double v = (y + 0.5 + shift[1] - height / 2.0) / scale + height / 2.0;  // from the bottom
+      picture.pixels.push_back(colourOf(faceSeenAt(u, v, width, height, angles), masks));
+    }
+  }
+  return picture;
+}
+
+watch::Picture mirrored(watch::Picture picture) {
+  for (auto row = picture.pixels.begin(); row != picture.pixels.end(); row += picture.width) {
+    std::reverse(row, row + picture.width);
+  }
+  return picture;
+}
+
+// Named by its name alone (the tests' names carry it).
 struct View {
   const char* name;
   int width, height;
   std::array<float, 3> angles;
   long idleSteps;  // when non-zero, reach the angles by stepping and let animation() draw
+  int frames = 1;  // with idleSteps, so many, each idleSteps on, one after another in one context
 };
-
-std::ostream& operator<<(std::ostream& out, const View& v) {
-  return out << v.width << "x" << v.height << " at (" << v.angles[0] << ", " << v.angles[1] << ", " << v.angles[2]
-             << ")";
-}
 
 class Picture : public GlTest, public ::testing::WithParamInterface<View> {
  protected:
   void SetUp() override {
     GlTest::SetUp();
     init();
-    const View& view = GetParam();
-    reshape(view.width, view.height);
+    reshape(GetParam().width, GetParam().height);
     glMatrixMode(GL_TEXTURE);  // drawing must not depend on the mode others leave
+  }
+  // The next frame, over the last one in this context.
+  static void draw() {
+    const View& view = GetParam();
     for (long step = 1; step < view.idleSteps; ++step) {
       advanceAngles();
     }
     if (view.idleSteps > 0) {
       animation();
     } else {
-      xRotated = view.angles[0];
-      yRotated = view.angles[1];
-      zRotated = view.angles[2];
+      std::tie(xRotated, yRotated, zRotated) = std::tuple_cat(view.angles);
       DrawCube();
     }
   }
@@ -122,63 +139,58 @@ class Picture : public GlTest, public ::testing::WithParamInterface<View> {
 
 TEST_P(Picture, EveryPixelShowsTheNearestFace) {
   const View& view = GetParam();
-  const std::array<double, 3> angles{xRotated, yRotated, zRotated};
-  const auto pixels = OffscreenContext::readPixels(view.width, view.height);
-  int compared = 0;
-  int matching = 0;
-  int cube = 0;
-  const std::uint8_t* got = pixels.data();  // RGBA, bottom row first
-  for (int y = 0; y < view.height; ++y) {
-    for (int x = 0; x < view.width; ++x, got += 4) {
-      const std::size_t face = faceSeenAt(x + 0.5, y + 0.5, view.width, view.height, angles);
-      bool interior = true;  // a pixel near an edge may fairly go either way
-      for (const auto& [dx, dy] : {std::array{-1.0, 0.0}, {2.0, 0.0}, {0.0, -1.0}, {0.0, 2.0}}) {
-        interior = interior && faceSeenAt(x + dx, y + dy, view.width, view.height, angles) == face;
-      }
-      if (!interior) {
-        continue;
-      }
-      const unsigned long want = colourOf(face, kVisuals[0]);
-      bool same = true;
-      for (std::size_t c = 0; c < 3; ++c) {
-        same = same && std::abs(got[c] - long(watch::channel(want, kVisuals[0][c]).value)) <= 2;
-      }
-      ++compared;
-      matching += same ? 1 : 0;
-      cube += face == kNothing ? 0 : 1;
-    }
-  }
-  EXPECT_GT(cube, view.width * view.height / 20) << "the cube should fill a good share of the picture";
-  EXPECT_GE(matching, compared * 0.995) << matching << " of " << compared << " pixels match";
-  // What the program's watchers judge: a frame of the solid cube; mirrored, none. The frame
-  // itself; the ray-cast as visuals of 16 and 30 bits store it, and each as saved at 8 bits.
-  std::vector<watch::Picture> pictures{watch::fromBytes(view.width, view.height, pixels.data(), 4, true)};
-  for (const Masks& masks : {kVisuals[1], kVisuals[2]}) {
-    pictures.push_back({view.width, view.height, {}, masks[0], masks[1], masks[2]});
-    for (int y = view.height; y-- > 0;) {
-      for (int x = 0; x < view.width; ++x) {
-        pictures.back().pixels.push_back(
-            colourOf(faceSeenAt(x + 0.5, y + 0.5, view.width, view.height, angles), masks));
+  for (int frame = 1; frame <= view.frames; ++frame) {
+    draw();
+    const std::array<float, 3> angles{xRotated, yRotated, zRotated};
+    SCOPED_TRACE("frame " + std::to_string(frame));
+    const auto pixels = OffscreenContext::readPixels(view.width, view.height);
+    int compared = 0;
+    int matching = 0;
+    int cube = 0;
+    const std::uint8_t* got = pixels.data();  // RGBA, bottom row first
+    for (int y = 0; y < view.height; ++y) {
+      for (int x = 0; x < view.width; ++x, got += 4) {
+        const std::size_t face = faceSeenAt(x + 0.5, y + 0.5, view.width, view.height, angles);
+        bool interior = true;  // a pixel near an edge may fairly go either way
+        for (const auto& [dx, dy] : {std::array{-1.0, 0.0}, {2.0, 0.0}, {0.0, -1.0}, {0.0, 2.0}}) {
+          interior = interior && faceSeenAt(x + dx, y + dy, view.width, view.height, angles) == face;
+        }
+        if (!interior) {
+          continue;
+        }
+        const unsigned long want = colourOf(face, kVisuals[0]);
+        bool same = true;
+        for (std::size_t c = 0; c < 3; ++c) {
+          same = same && std::abs(got[c] - long(watch::channel(want, kVisuals[0][c]).value)) <= 2;
+        }
+        ++compared;
+        matching += same ? 1 : 0;
+        cube += face == kNothing ? 0 : 1;
       }
     }
-    pictures.push_back(watch::fromBytes(view.width, view.height, watch::toBytes(pictures.back()).data(), 3, false));
-  }
-  for (const watch::Picture& picture : pictures) {
-    SCOPED_TRACE("picture " + std::to_string(&picture - pictures.data()) + ": the frame; 16 bits, saved; 30, saved");
-    watch::Picture mirrored = picture;
-    for (auto row = mirrored.pixels.begin(); row != mirrored.pixels.end(); row += view.width) {
-      std::reverse(row, row + view.width);
+    EXPECT_GT(cube, view.width * view.height / 20) << "the cube should fill a good share of the picture";
+    EXPECT_GE(matching, compared * 0.995) << matching << " of " << compared << " pixels match";
+    // What the program's watchers judge: a frame of the solid cube; mirrored, none. The frame
+    // itself; the ray-cast as visuals of 16 and 30 bits store it, and each as saved at 8 bits.
+    std::vector<watch::Picture> pictures{watch::fromBytes(view.width, view.height, pixels.data(), 4, true)};
+    for (const Masks& masks : {kVisuals[1], kVisuals[2]}) {
+      pictures.push_back(rayCast(view.width, view.height, angles, masks));
+      pictures.push_back(watch::fromBytes(view.width, view.height, watch::toBytes(pictures.back()).data(), 3, false));
     }
-    const watch::Judgement judgement = watch::judge(picture);
-    EXPECT_EQ(judgement.problem, "") << judgement.summary();
-    if (judgement.faces == 3) {
-      EXPECT_NE(watch::judge(mirrored).problem, "");
+    for (const watch::Picture& picture : pictures) {
+      SCOPED_TRACE("picture " + std::to_string(&picture - pictures.data()) + ": the frame; 16 bits, saved; 30, saved");
+      const watch::Judgement judgement = watch::judge(picture);
+      EXPECT_EQ(judgement.problem, "") << judgement.summary();
+      if (judgement.faces == 3) {
+        EXPECT_NE(watch::judge(mirrored(picture)).problem, "");
+      }
     }
   }
 }
 
 TEST_P(Picture, RepaintingDrawsTheSameFrameWithoutTurning) {
   const View& view = GetParam();
+  draw();
   const auto first = OffscreenContext::readPixels(view.width, view.height);
   const std::array<float, 3> angles{xRotated, yRotated, zRotated};
   DrawCube();
@@ -193,7 +205,69 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                                            View{"WideFromBelow", 320, 200, {200.5f, 100.25f, 0}, 0},
                                            View{"SquareFromBehind", 240, 240, {61.5f, 201.3f, 0}, 0},
                                            View{"TallTurnedAboutAllAxes", 200, 320, {300, 20, 75}, 0},
-                                           View{"WideAfterXWrapped", 320, 200, {0, 0, 0}, 25'000}),
+                                           View{"WideAfterXWrapped", 320, 200, {0, 0, 0}, 25'000},
+                                           // 30 degrees about X between frames: a full turn, half one about Y
+                                           View{"SquareFrameAfterFrame", 240, 240, {0, 0, 0}, 1'500, 12}),
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
+
+// A picture the judge must refuse, for its own reason: ray-cast at 24 bits, or drawn by the
+// program without the depth test that init() enables, so that faces drawn later cover nearer
+// ones. Named by its name alone.
+struct Refused {
+  const char* name;
+  const char* reason;           // in the judge's problem
+  std::array<float, 3> angles;  // degrees
+  double scale = 1;             // of the ray-cast, about the window's centre
+  bool depthTest = true;        // false: drawn by the program without it
+  unsigned long stray = 0;      // a pixel of this value at the centre
+};
+
+class Judge : public GlTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(Judge, RefusesWhatNoFrameOfTheCubeShows) {
+  const Refused& r = GetParam();
+  watch::Picture picture = rayCast(320, 240, r.angles, kVisuals[0], r.scale);
+  if (!r.depthTest) {
+    reshape(320, 240);
+    std::tie(xRotated, yRotated, zRotated) = std::tuple_cat(r.angles);
+    DrawCube();
+    picture = watch::fromBytes(320, 240, OffscreenContext::readPixels(320, 240).data(), 4, true);
+  }
+  picture.pixels[picture.pixels.size() / 2 + 160] |= r.stray;
+  EXPECT_NE(watch::judge(picture).problem.find(r.reason), std::string::npos) << watch::judge(picture).problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Judge,
+    ::testing::Values(Refused{"NothingButBlack", "nothing but black", {30, 45, 0}, 1e-3},
+                      Refused{"AStrayColour", "1 pixels of no colour", {30, 45, 0}, 1, true, 0x808080},
+                      Refused{"FourFacesWithoutDepthTest", "4 faces at once", {0, 0, 0}, 1, false},
+                      Refused{"OppositeFacesWithoutDepthTest", "two opposite faces", {0, 45, 0}, 1, false}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// The front face alone reaches 78 pixels from the centre of a window 240 high, where the judge
+// takes from 62 to 117. Moved 20 pixels, 1.4 times larger it passes the bound on that side
+// alone, 0.9 times smaller on the other side alone; 1.6 times larger, or 0.7 times smaller,
+// on every side.
+TEST(JudgeOfFit, RefusesACubeTooLargeOrTooSmallMovedEachWay) {
+  for (const double scale : {1.4, 0.9, 1.6, 0.7}) {
+    for (const auto& [right, down] : {std::array{-20, 0}, {20, 0}, {0, -20}, {0, 20}}) {
+      const watch::Judgement judgement = watch::judge(rayCast(320, 240, {0, 0, 0}, kVisuals[0], scale, {right, down}));
+      EXPECT_NE(judgement.problem.find("outline"), std::string::npos)
+          << scale << " times, moved " << right << ", " << down;
+    }
+  }
+}
+
+// Each corner's three faces give the order's sign a different way: each taken as drawn,
+// refused mirrored.
+TEST(JudgeOfOrder, TakesEachCornersThreeFacesAsDrawnAndNoneMirrored) {
+  for (int corner = 0; corner < 8; ++corner) {
+    const auto picture =
+        rayCast(240, 240, {corner < 4 ? 30.0f : -30.0f, 45.0f + 90.0f * float(corner % 4), 0}, kVisuals[0]);
+    EXPECT_EQ(watch::judge(picture).problem, "") << "corner " << corner;
+    EXPECT_NE(watch::judge(mirrored(picture)).problem.find("mirrored order"), std::string::npos) << "corner " << corner;
+  }
+}
 
 }  // namespace
