@@ -58,15 +58,12 @@ class ProgramWindow : public ::testing::Test {
     watcher_.reset();
     cube_.reset();
   }
-  bool running() const { return cube_ != nullptr && cube_->running(); }
-  std::string standardError() const { return cube_->standardError(); }
   Display* x() const { return screen_->x(); }
-  XWindowAttributes attributesOf(Window window) const { return screen_->attributesOf(window); }
 
   // The program's window once it shows a frame; else 0, a failure unless it may end.
   Window cubeWindow(bool mayEnd = false) {
     const Window window = watcher_->awaitWindow();
-    if (window == 0 && !(mayEnd && !running())) {
+    if (window == 0 && !(mayEnd && !cube_->running())) {
       ADD_FAILURE() << "no frame in a window titled \"3D CUBE\": " << watcher_->why();
     }
     return window;
@@ -86,16 +83,20 @@ class ProgramWindow : public ::testing::Test {
   std::unique_ptr<watch::Watcher> watcher_;
 };
 
-// GLUT's default size, or a usable one from -geometry (the program's guard takes a side below 1
-// or past 16,384 back to it). A display GLUT cannot open ends it with GLUT's message, no signal.
+// GLUT's default size, or a usable one from -geometry: the program's guard takes a size with
+// either side below 1 or past 16,384 back to it. A display GLUT cannot open ends it with
+// GLUT's message, no signal.
 TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
   const std::vector<std::pair<Args, std::array<int, 2>>> cases{{{}, {300, 300}},
                                                                {{"-geometry", "640x480"}, {640, 480}},
                                                                {{"-geometry", "+5+5"}, {300, 300}},
                                                                {{"-geometry", "garbage"}, {300, 300}},
                                                                {{"-geometry", "0x0"}, {300, 300}},
+                                                               {{"-geometry", "0x300"}, {300, 300}},
+                                                               {{"-geometry", "300x0"}, {300, 300}},
                                                                {{"-geometry", "1x16384"}, {1, 16384}},
-                                                               {{"-geometry", "16385x16385"}, {300, 300}},
+                                                               {{"-geometry", "16385x480"}, {300, 300}},
+                                                               {{"-geometry", "480x16385"}, {300, 300}},
                                                                {{"-display", ":999"}, {0, 0}}};
   for (const auto& [options, size] : cases) {
     SCOPED_TRACE(options.empty() ? "no options" : options.back());
@@ -104,14 +105,14 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
     if (size[0] == 0) {
       const int status = cube_->ending();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
-      EXPECT_NE(standardError().find("freeglut"), std::string::npos) << standardError();
+      EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
       continue;
     }
     ASSERT_NE(window, 0u);
     EXPECT_EQ(screen_->windowsTitled("3D CUBE", cube_->pid()).size(), 1u);
-    const XWindowAttributes a = attributesOf(window);
+    const XWindowAttributes a = screen_->attributesOf(window);
     EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{100, 100, size[0], size[1]}));
-    EXPECT_TRUE(running()) << standardError();
+    EXPECT_TRUE(cube_->running()) << cube_->standardError();
   }
 }
 
@@ -159,8 +160,8 @@ TEST_F(ProgramWindow, RaisesNoGlErrors) {
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
   pictureWhen(window, any, screen_->capture(window));
-  EXPECT_TRUE(running());
-  EXPECT_EQ(standardError().find("GL error"), std::string::npos) << standardError();
+  EXPECT_TRUE(cube_->running());
+  EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
 }
 
 // A desktop people run the program on, and what a user there does to close a window.
@@ -186,7 +187,7 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
   EXPECT_EQ(screen_->windowsTitled("3D CUBE", cube_->pid()).size(), 1u);
   // The visual GLUT chose: RGBA, single-buffered, with a depth buffer.
   XVisualInfo wanted{};
-  wanted.visualid = XVisualIDFromVisual(attributesOf(window).visual);
+  wanted.visualid = XVisualIDFromVisual(screen_->attributesOf(window).visual);
   int count = 0;
   const std::unique_ptr<XVisualInfo, int (*)(void*)> visual(XGetVisualInfo(x(), VisualIDMask, &wanted, &count), XFree);
   ASSERT_NE(visual, nullptr);
@@ -209,7 +210,7 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
     EXPECT_NE(hints.flags & (USPosition | PPosition), 0);
     EXPECT_EQ((std::array{hints.x, hints.y}), (std::array{100, 100}));
   } else {
-    EXPECT_EQ((std::array{attributesOf(window).x, attributesOf(window).y}), (std::array{100, 100}));
+    EXPECT_EQ((std::array{screen_->attributesOf(window).x, screen_->attributesOf(window).y}), (std::array{100, 100}));
   }
   // The class a shell matches to the installed entry's StartupWMClass; the instance, the
   // program's name as started.
@@ -241,7 +242,7 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
   XFlush(x());
   const int status = cube_->ending();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "; it said:\n"
-                                                             << standardError();
+                                                             << cube_->standardError();
 }
 
 // Bare X servers at 24, 16 (as VNC and remote desktops) and 30 bits per pixel (deep
