@@ -88,8 +88,10 @@ if native "the tarball's offline build"; then
   diff <(echo "$expected") <(cd "$work/installed" && find . -type f | sort)
 fi
 
-# The binary as released, built with Debian's flags and build type None, must show the cube.
-"$1/scripts/desktop" bare 1280x1024 "$2" show -- "$work/root/usr/bin/cube" >/dev/null
+# The binary as released, built with Debian's flags and build type None, must show the cube
+# started as a menu starts it: its entry's Exec line, a bare name found through PATH.
+read -ra entry < <(sed -n 's/^Exec=//p' "$share/applications/$id.desktop")
+PATH="$work/root/usr/bin:$PATH" "$1/scripts/desktop" bare 1280x1024 "$2" show -- "${entry[@]}" >/dev/null
 what="package, tarball, metadata and unpacked program"
 [ -z "$emulated" ] || what="package and unpacked program, as far as they depend on the architecture,"
 echo "cube $version: $what all good"

@@ -48,6 +48,9 @@ class Program {
   pid_t pid() const { return pid_; }
   // Looks without reaping, so that ending() still gets the status.
   bool running() const;
+  // How it ended, looked at the same way: "exited with status 1", "killed by signal 11,
+  // Segmentation fault"; empty while it runs.
+  std::string howItEnded() const;
   // Waits for it to end: its wait status, or -1 if it still runs kStopPatience later or
   // was never started.
   int ending();

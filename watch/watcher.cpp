@@ -16,7 +16,9 @@ Watcher::Watcher(const Screen& screen, const Program& program)
 
 bool Watcher::patient(const char* waitingFor) {
   if (!program_.running()) {
-    why_ = std::string("the program ended ") + waitingFor + "; it said:\n" + program_.standardError();
+    const std::string how = program_.howItEnded();
+    why_ = "the program ended" + (how.empty() ? "" : " (" + how + ")") + " " + waitingFor + "; it said:\n" +
+           program_.standardError();
     return false;
   }
   if (Clock::now() - progress_ > kStill) {
