@@ -1,7 +1,9 @@
 // cube-watch, the program seen from outside for the scripts. show: waits for the window to
 // show the cube (watch/watcher.h), saves and prints what it saw, and exits 0; else says so,
-// and exits 1. resize: resizes the window through six shapes, one every 3 s; 0 if the
-// program lasts. judge: a PNG's verdict. --probe EVERY: the frame probe, on descriptor 3.
+// and exits 1. resize: resizes the window through six shapes, one every 3 s, judging its
+// picture before each resize and at the end: 0 if every one was a frame of the cube, else 1 at
+// the first that was not; --png saves the last. judge: a PNG's verdict. --probe EVERY: the
+// frame probe, on descriptor 3.
 #include <png.h>
 
 #include <array>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "watch/judge.h"
@@ -21,7 +24,7 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: cube-watch show [--png FILE] [--probe EVERY] -- PROGRAM [ARGUMENT...]\n"
-               "       cube-watch resize SECONDS [--probe EVERY] -- PROGRAM [ARGUMENT...]\n"
+               "       cube-watch resize SECONDS [--png FILE] [--probe EVERY] -- PROGRAM [ARGUMENT...]\n"
                "       cube-watch judge FILE\n");
   return 2;
 }
@@ -74,32 +77,35 @@ struct Watched {
   watch::Watcher watcher;
 };
 
+// What a wait found: whether it shows the cube (well, where asked: three faces), and what it
+// showed, in words; saved as PNG where named.
+std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch::Watcher& watcher, bool well,
+                                     const std::string& png) {
+  if (picture.empty()) {
+    return {false, watcher.why()};
+  }
+  if (!png.empty() && !savePng(picture, png)) {
+    return {false, "cube-watch could not write " + png};
+  }
+  const watch::Judgement judgement = watch::judge(picture);
+  if (well ? judgement.showsCube() : judgement.problem.empty()) {
+    return {true, judgement.summary()};
+  }
+  return {false, judgement.summary() + ": " + judgement.problem + (png.empty() ? "" : " (in " + png + ")")};
+}
+
 int show(const std::string& png, const watch::Launch& launch) {
   Watched watched(launch);
   const Window window = watched.window();
   if (window == 0) {
     return 1;
   }
-  const watch::Picture picture = watched.watcher.cube(window);
-  if (picture.empty()) {
-    std::fprintf(stderr, "the window did not show the cube: %s\n", watched.watcher.why().c_str());
-    return 1;
-  }
-  const watch::Judgement judgement = watch::judge(picture);
-  if (!png.empty() && !savePng(picture, png)) {
-    std::fprintf(stderr, "cube-watch: could not write %s\n", png.c_str());
-    return 1;
-  }
-  if (judgement.showsCube()) {
-    std::printf("%s\n", judgement.summary().c_str());
-    return 0;
-  }
-  std::fprintf(stderr, "the window did not show the cube: %s: %s%s\n", judgement.summary().c_str(),
-               judgement.problem.c_str(), png.empty() ? "" : (" (in " + png + ")").c_str());
-  return 1;
+  const auto [shown, said] = verdict(watched.watcher.cube(window), watched.watcher, true, png);
+  std::fprintf(shown ? stdout : stderr, "%s%s\n", shown ? "" : "the window did not show the cube: ", said.c_str());
+  return shown ? 0 : 1;
 }
 
-int resize(int seconds, const watch::Launch& launch) {
+int resize(int seconds, const std::string& png, const watch::Launch& launch) {
   Watched watched(launch);
   const Window window = watched.window();
   if (window == 0) {
@@ -107,15 +113,26 @@ int resize(int seconds, const watch::Launch& launch) {
   }
   const std::vector<std::array<unsigned, 2>> sizes{{640, 480},  {1, 1},      {300, 300},
                                                    {1024, 200}, {200, 1024}, {800, 600}};
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  for (std::size_t next = 0; std::chrono::steady_clock::now() < end && watched.program.running(); ++next) {
+  const auto start = std::chrono::steady_clock::now();
+  for (std::size_t next = 0;; ++next) {
+    // The cube turns for 3 s at each size; then a picture there must be a frame of it, as one
+    // drawn over the frames before is not.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const watch::Picture picture =
+        watched.watcher.judged(window, [](const watch::Judgement& judgement) { return judgement.problem.empty(); });
+    const auto [shown, said] = verdict(picture, watched.watcher, false, png);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    if (!shown || elapsed.count() >= seconds) {
+      const std::string what = picture.empty() ? "the watch failed"
+                                               : "its window at " + std::to_string(picture.width) + " x " +
+                                                     std::to_string(picture.height) +
+                                                     (shown ? " shows" : " does not show") + " the cube";
+      std::printf("after %ld s of resizes, %s: %s\n", long(elapsed.count()), what.c_str(), said.c_str());
+      return shown ? 0 : 1;
+    }
     XResizeWindow(watched.screen.x(), window, sizes[next % sizes.size()][0], sizes[next % sizes.size()][1]);
     XFlush(watched.screen.x());
-    std::this_thread::sleep_for(std::chrono::seconds(3));
   }
-  const bool lasted = watched.program.running();
-  std::printf("after %d s of resizes, the program %s\n", seconds, lasted ? "still runs" : "has ended");
-  return lasted ? 0 : 1;
 }
 
 }  // namespace
@@ -136,7 +153,7 @@ int main(int argc, char** argv) {
   std::size_t i = 1;
   const int seconds = args.size() > 1 && args[0] == "resize" ? std::atoi(args[i++].c_str()) : 0;
   for (; i < args.size() && args[i] != "--"; ++i) {
-    if (args[i] == "--png" && i + 1 < args.size() && args[0] == "show") {
+    if (args[i] == "--png" && i + 1 < args.size()) {
       png = args[++i];
     } else if (args[i] == "--probe" && i + 1 < args.size() && std::atol(args[i + 1].c_str()) > 0) {
       watch::addProbe(launch, 3, std::atol(args[++i].c_str()));
@@ -148,5 +165,5 @@ int main(int argc, char** argv) {
   if (launch.argv.empty() || (args[0] == "resize" && seconds < 1)) {
     return usage();
   }
-  return args[0] == "show" ? show(png, launch) : args[0] == "resize" ? resize(seconds, launch) : usage();
+  return args[0] == "show" ? show(png, launch) : args[0] == "resize" ? resize(seconds, png, launch) : usage();
 }
