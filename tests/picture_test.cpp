@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -105,7 +104,7 @@ watch::Picture mirrored(watch::Picture picture) {
   return picture;
 }
 
-// Named by its name alone (the tests' names carry it).
+// What a test draws; the test's name ends with its name.
 struct View {
   const char* name;
   int width, height;
@@ -211,8 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
 
 // A picture the judge must refuse, for its own reason: ray-cast at 24 bits, or drawn by the
-// program without the depth test that init() enables, so that faces drawn later cover nearer
-// ones. Named by its name alone.
+// program without the depth test that init() enables, so that faces drawn later cover
+// nearer ones.
 struct Refused {
   const char* name;
   const char* reason;           // in the judge's problem
