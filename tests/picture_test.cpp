@@ -82,8 +82,8 @@ unsigned long colourOf(std::size_t face, const Masks& masks) {
   return pixel;
 }
 
-// The ray-cast as a visual of these masks stores it, top row first: scaled about the window's
-// centre, then moved `shift` pixels right and down.
+// The ray-cast as a visual of these masks stores it, top row first, scaled about the centre
+// and moved `shift` pixels right and down.
 watch::Picture rayCast(int width, int height, const std::array<float, 3>& angles, const Masks& masks, double scale = 1,
                        std::array<int, 2> shift = {}) {
   watch::Picture picture{width, height, {}, masks[0], masks[1], masks[2]};
@@ -104,7 +104,6 @@ watch::Picture mirrored(watch::Picture picture) {
   return picture;
 }
 
-// What a test draws; the test's name ends with its name.
 struct View {
   const char* name;
   int width, height;
@@ -209,61 +208,43 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                                            View{"SquareFrameAfterFrame", 240, 240, {0, 0, 0}, 1'500, 12}),
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
 
-// A picture the judge must refuse, for its own reason: ray-cast at 24 bits, or drawn by the
-// program without the depth test that init() enables, so that faces drawn later cover
-// nearer ones.
-struct Refused {
-  const char* name;
-  const char* reason;           // in the judge's problem
-  std::array<float, 3> angles;  // degrees
-  double scale = 1;             // of the ray-cast, about the window's centre
-  bool depthTest = true;        // false: drawn by the program without it
-  unsigned long stray = 0;      // a pixel of this value at the centre
-};
+// A picture of each thing the judge refuses, refused for its own reason: ray-cast, or drawn by
+// the program without init()'s depth test, so that faces drawn later cover nearer ones.
+class Judge : public GlTest {};
 
-class Judge : public GlTest, public ::testing::WithParamInterface<Refused> {};
-
-TEST_P(Judge, RefusesWhatNoFrameOfTheCubeShows) {
-  const Refused& r = GetParam();
-  watch::Picture picture = rayCast(320, 240, r.angles, kVisuals[0], r.scale);
-  if (!r.depthTest) {
-    reshape(320, 240);
-    std::tie(xRotated, yRotated, zRotated) = std::tuple_cat(r.angles);
+TEST_F(Judge, RefusesEachThingNoFrameOfTheCubeShows) {
+  reshape(320, 240);
+  const auto drawn = [](const std::array<float, 3>& angles) {
+    std::tie(xRotated, yRotated, zRotated) = std::tuple_cat(angles);
     DrawCube();
-    picture = watch::fromBytes(320, 240, OffscreenContext::readPixels(320, 240).data(), 4, true);
-  }
-  picture.pixels[picture.pixels.size() / 2 + 160] |= r.stray;
-  EXPECT_NE(watch::judge(picture).problem.find(r.reason), std::string::npos) << watch::judge(picture).problem;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, Judge,
-    ::testing::Values(Refused{"NothingButBlack", "nothing but black", {30, 45, 0}, 1e-3},
-                      Refused{"AStrayColour", "1 pixels of no colour", {30, 45, 0}, 1, true, 0x808080},
-                      Refused{"FourFacesWithoutDepthTest", "4 faces at once", {0, 0, 0}, 1, false},
-                      Refused{"OppositeFacesWithoutDepthTest", "two opposite faces", {0, 45, 0}, 1, false}),
-    [](const auto& param) { return std::string(param.param.name); });
-
-// The front face alone reaches 78 pixels from the centre of a window 240 high, where the judge
-// takes from 62 to 117. Moved 20 pixels, 1.4 times larger it passes the bound on that side
-// alone, 0.9 times smaller on the other side alone; 1.6 times larger, or 0.7 times smaller,
-// on every side.
-TEST(JudgeOfFit, RefusesACubeTooLargeOrTooSmallMovedEachWay) {
+    return watch::fromBytes(320, 240, OffscreenContext::readPixels(320, 240).data(), 4, true);
+  };
+  watch::Picture stray = rayCast(320, 240, {30, 45, 0}, kVisuals[0]);
+  stray.pixels[stray.pixels.size() / 2 + 160] = 0x808080;
+  std::vector<std::pair<watch::Picture, const char*>> refused{
+      {rayCast(320, 240, {30, 45, 0}, kVisuals[0], 1e-3), "nothing but black"},
+      {stray, "1 pixels of no colour"},
+      {drawn({0, 0, 0}), "4 faces at once"},
+      {drawn({0, 45, 0}), "two opposite faces"}};
+  // The front face alone reaches 78 pixels from the centre, the judge takes 62 to 117: moved 20
+  // pixels, 1.4 times larger passes the bound on that side alone, 0.9 times smaller the other.
   for (const double scale : {1.4, 0.9, 1.6, 0.7}) {
     for (const auto& [right, down] : {std::array{-20, 0}, {20, 0}, {0, -20}, {0, 20}}) {
-      const watch::Judgement judgement = watch::judge(rayCast(320, 240, {0, 0, 0}, kVisuals[0], scale, {right, down}));
-      EXPECT_NE(judgement.problem.find("outline"), std::string::npos)
-          << scale << " times, moved " << right << ", " << down;
+      refused.emplace_back(rayCast(320, 240, {0, 0, 0}, kVisuals[0], scale, {right, down}), "outline");
     }
+  }
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    const std::string problem = watch::judge(refused[i].first).problem;
+    EXPECT_NE(problem.find(refused[i].second), std::string::npos)
+        << "picture " << i << ", not \"" << refused[i].second << "\" but: " << problem;
   }
 }
 
-// Each corner's three faces give the order's sign a different way: each taken as drawn,
-// refused mirrored.
-TEST(JudgeOfOrder, TakesEachCornersThreeFacesAsDrawnAndNoneMirrored) {
+// Each corner's three faces give the order's sign another way: taken as drawn, not mirrored.
+TEST_F(Judge, TakesEachCornersThreeFacesAsDrawnAndNoneMirrored) {
   for (int corner = 0; corner < 8; ++corner) {
     const auto picture =
-        rayCast(240, 240, {corner < 4 ? 30.0f : -30.0f, 45.0f + 90.0f * float(corner % 4), 0}, kVisuals[0]);
+        rayCast(320, 240, {corner < 4 ? 30.f : -30.f, 45.f + 90.f * float(corner % 4), 0}, kVisuals[0]);
     EXPECT_EQ(watch::judge(picture).problem, "") << "corner " << corner;
     EXPECT_NE(watch::judge(mirrored(picture)).problem.find("mirrored order"), std::string::npos) << "corner " << corner;
   }

@@ -68,13 +68,6 @@ class ProgramWindow : public ::testing::Test {
     }
     return window;
   }
-  // The first picture since `last` that holds, or an empty one, the watcher saying why.
-  template <typename Holds>
-  Picture pictureWhen(Window window, Holds holds, Picture last = {}) {
-    Picture picture = watcher_->until(window, holds, std::move(last));
-    EXPECT_FALSE(picture.empty()) << watcher_->why();
-    return picture;
-  }
   static bool any(const Picture&) { return true; }
 
   std::unique_ptr<watch::Desktop> desktop_;
@@ -159,7 +152,7 @@ TEST_F(ProgramWindow, RaisesNoGlErrors) {
   start({"-gldebug"});
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
-  pictureWhen(window, any, screen_->capture(window));
+  EXPECT_FALSE(watcher_->until(window, any, screen_->capture(window)).empty()) << watcher_->why();
   EXPECT_TRUE(cube_->running());
   EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
 }
@@ -201,7 +194,7 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
   ASSERT_EQ(before.pixels.size(), 300u * 300u);
   EXPECT_EQ(watch::judge(before).problem, "") << watch::judge(before).summary();
   EXPECT_EQ(before.pixels.front(), 0ul) << "black background";
-  pictureWhen(window, any, before);  // turning
+  EXPECT_FALSE(watcher_->until(window, any, before).empty()) << watcher_->why();  // turning
   // Where it asked: what a manager reads to place its frame by its policy; else its place.
   if (GetParam().managed) {
     XSizeHints hints{};

@@ -77,8 +77,7 @@ struct Watched {
   watch::Watcher watcher;
 };
 
-// What a wait found: whether it shows the cube (well, where asked: three faces), and what it
-// showed, in words; saved as PNG where named.
+// What a wait found: whether it shows the cube (well, where asked), in words; saved as PNG.
 std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch::Watcher& watcher, bool well,
                                      const std::string& png) {
   if (picture.empty()) {
@@ -94,40 +93,26 @@ std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch:
   return {false, judgement.summary() + ": " + judgement.problem + (png.empty() ? "" : " (in " + png + ")")};
 }
 
-int show(const std::string& png, const watch::Launch& launch) {
-  Watched watched(launch);
-  const Window window = watched.window();
-  if (window == 0) {
-    return 1;
-  }
+int show(Watched& watched, Window window, const std::string& png) {
   const auto [shown, said] = verdict(watched.watcher.cube(window), watched.watcher, true, png);
   std::fprintf(shown ? stdout : stderr, "%s%s\n", shown ? "" : "the window did not show the cube: ", said.c_str());
   return shown ? 0 : 1;
 }
 
-int resize(int seconds, const std::string& png, const watch::Launch& launch) {
-  Watched watched(launch);
-  const Window window = watched.window();
-  if (window == 0) {
-    return 1;
-  }
+int resize(Watched& watched, Window window, int seconds, const std::string& png) {
   const std::vector<std::array<unsigned, 2>> sizes{{640, 480},  {1, 1},      {300, 300},
                                                    {1024, 200}, {200, 1024}, {800, 600}};
   const auto start = std::chrono::steady_clock::now();
   for (std::size_t next = 0;; ++next) {
-    // The cube turns for 3 s at each size; then a picture there must be a frame of it, as one
-    // drawn over the frames before is not.
+    // 3 s at each size; then a picture there must be a frame (one drawn over the last is not).
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    const watch::Picture picture =
-        watched.watcher.judged(window, [](const watch::Judgement& judgement) { return judgement.problem.empty(); });
+    const auto picture = watched.watcher.judged(window, [](const watch::Judgement& j) { return j.problem.empty(); });
     const auto [shown, said] = verdict(picture, watched.watcher, false, png);
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     if (!shown || elapsed.count() >= seconds) {
-      const std::string what = picture.empty() ? "the watch failed"
-                                               : "its window at " + std::to_string(picture.width) + " x " +
-                                                     std::to_string(picture.height) +
-                                                     (shown ? " shows" : " does not show") + " the cube";
-      std::printf("after %ld s of resizes, %s: %s\n", long(elapsed.count()), what.c_str(), said.c_str());
+      const std::string at = " at " + std::to_string(picture.width) + " x " + std::to_string(picture.height);
+      std::printf("after %ld s of resizes, its window%s %s the cube: %s\n", long(elapsed.count()),
+                  picture.empty() ? "" : at.c_str(), shown ? "shows" : "does not show", said.c_str());
       return shown ? 0 : 1;
     }
     XResizeWindow(watched.screen.x(), window, sizes[next % sizes.size()][0], sizes[next % sizes.size()][1]);
@@ -162,8 +147,13 @@ int main(int argc, char** argv) {
     }
   }
   launch.argv.assign(args.begin() + std::ptrdiff_t(std::min(i + 1, args.size())), args.end());
-  if (launch.argv.empty() || (args[0] == "resize" && seconds < 1)) {
+  if (launch.argv.empty() || (args[0] != "show" && args[0] != "resize") || (args[0] == "resize" && seconds < 1)) {
     return usage();
   }
-  return args[0] == "show" ? show(png, launch) : args[0] == "resize" ? resize(seconds, png, launch) : usage();
+  Watched watched(launch);
+  const Window window = watched.window();
+  if (window == 0) {
+    return 1;
+  }
+  return args[0] == "show" ? show(watched, window, png) : resize(watched, window, seconds, png);
 }

@@ -52,12 +52,6 @@ int reap(pid_t pid, std::chrono::seconds patience) {
   return status;
 }
 
-// A child's state without reaping it, so that a wait still gets its status; si_pid stays 0
-// while it runs. False if there is no such child.
-bool peek(pid_t pid, siginfo_t& info) {
-  return pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0;
-}
-
 // TERM first, so that a program run under valgrind writes its summary, and the desktop
 // script stops its servers; KILL if it still runs kStopPatience later. Its wait status.
 int end(pid_t pid) {
@@ -148,19 +142,17 @@ Program::~Program() {
   }
 }
 
-bool Program::running() const {
-  siginfo_t info{};
-  return peek(pid_, info) && info.si_pid == 0;
-}
+bool Program::running() const { return howItEnded().empty(); }
 
 std::string Program::howItEnded() const {
-  siginfo_t info{};
-  if (!peek(pid_, info) || info.si_pid == 0) {
-    return "";
+  siginfo_t info{};  // si_pid stays 0 while it runs
+  if (pid_ <= 0 || waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    return "never started, or already waited for";
   }
-  return info.si_code == CLD_EXITED
-             ? "exited with status " + std::to_string(info.si_status)
-             : "killed by signal " + std::to_string(info.si_status) + ", " + strsignal(info.si_status);
+  const std::string status = std::to_string(info.si_status);
+  return info.si_pid == 0             ? ""
+         : info.si_code == CLD_EXITED ? "exited with status " + status
+                                      : "killed by signal " + status + ", " + strsignal(info.si_status);
 }
 
 int Program::ending() {

@@ -46,10 +46,9 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Looks without reaping, so that ending() still gets the status.
+  // Both look without reaping, so that ending() still gets the status. How it ended: empty
+  // while it runs, "exited with status 1", "killed by signal 11, Segmentation fault".
   bool running() const;
-  // How it ended, looked at the same way: "exited with status 1", "killed by signal 11,
-  // Segmentation fault"; empty while it runs.
   std::string howItEnded() const;
   // Waits for it to end: its wait status, or -1 if it still runs kStopPatience later or
   // was never started.

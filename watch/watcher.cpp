@@ -16,9 +16,8 @@ Watcher::Watcher(const Screen& screen, const Program& program)
 
 bool Watcher::patient(const char* waitingFor) {
   if (!program_.running()) {
-    const std::string how = program_.howItEnded();
-    why_ = "the program ended" + (how.empty() ? "" : " (" + how + ")") + " " + waitingFor + "; it said:\n" +
-           program_.standardError();
+    why_ =
+        "the program ended (" + program_.howItEnded() + ") " + waitingFor + "; it said:\n" + program_.standardError();
     return false;
   }
   if (Clock::now() - progress_ > kStill) {
