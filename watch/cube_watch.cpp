@@ -29,14 +29,22 @@ int usage() {
   return 2;
 }
 
-bool savePng(const watch::Picture& p, const std::string& path) {
+// Saves the picture where asked, if there is one; false, having said why, if it could not.
+bool saved(const watch::Picture& p, const std::string& path) {
+  if (path.empty() || p.empty()) {
+    return true;
+  }
   const std::vector<png_byte> bytes = watch::toBytes(p);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(p.width);
   image.height = static_cast<png_uint_32>(p.height);
   image.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
+  if (png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0) {
+    return true;
+  }
+  std::fprintf(stderr, "cube-watch could not write the window's picture to %s: %s\n", path.c_str(), image.message);
+  return false;
 }
 
 watch::Picture loadPng(const std::string& path) {
@@ -77,14 +85,11 @@ struct Watched {
   watch::Watcher watcher;
 };
 
-// What a wait found: whether it shows the cube (well, where asked), in words; saved as PNG.
+// What a wait found: whether it shows the cube (well, where asked), in words.
 std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch::Watcher& watcher, bool well,
                                      const std::string& png) {
   if (picture.empty()) {
     return {false, watcher.why()};
-  }
-  if (!png.empty() && !savePng(picture, png)) {
-    return {false, "cube-watch could not write " + png};
   }
   const watch::Judgement judgement = watch::judge(picture);
   if (well ? judgement.showsCube() : judgement.problem.empty()) {
@@ -94,7 +99,11 @@ std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch:
 }
 
 int show(Watched& watched, Window window, const std::string& png) {
-  const auto [shown, said] = verdict(watched.watcher.cube(window), watched.watcher, true, png);
+  const watch::Picture picture = watched.watcher.cube(window);
+  if (!saved(picture, png)) {
+    return 1;
+  }
+  const auto [shown, said] = verdict(picture, watched.watcher, true, png);
   std::fprintf(shown ? stdout : stderr, "%s%s\n", shown ? "" : "the window did not show the cube: ", said.c_str());
   return shown ? 0 : 1;
 }
@@ -107,6 +116,9 @@ int resize(Watched& watched, Window window, int seconds, const std::string& png)
     // 3 s at each size; then a picture there must be a frame (one drawn over the last is not).
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto picture = watched.watcher.judged(window, [](const watch::Judgement& j) { return j.problem.empty(); });
+    if (!saved(picture, png)) {
+      return 1;
+    }
     const auto [shown, said] = verdict(picture, watched.watcher, false, png);
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     if (!shown || elapsed.count() >= seconds) {
