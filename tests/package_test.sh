@@ -89,8 +89,12 @@ if native "the tarball's offline build"; then
 fi
 
 # The binary as released, built with Debian's flags and build type None, must show the cube
-# started as a menu starts it: its entry's Exec line, a bare name found through PATH.
-read -ra entry < <(sed -n 's/^Exec=//p' "$share/applications/$id.desktop")
+# started as a menu starts it: its entry's Exec line, a bare name found through PATH. A path
+# there would run whatever is installed on this machine, not what was unpacked.
+exec_line=$(sed -n 's/^Exec=//p' "$share/applications/$id.desktop")
+[[ $exec_line =~ ^[^/[:space:]]+([[:space:]]|$) ]] ||
+  { echo "the entry's Exec is not a bare program name: \"$exec_line\"" >&2; exit 1; }
+read -ra entry <<<"$exec_line"
 PATH="$work/root/usr/bin:$PATH" "$1/scripts/desktop" bare 1280x1024 "$2" show -- "${entry[@]}" >/dev/null
 what="package, tarball, metadata and unpacked program"
 [ -z "$emulated" ] || what="package and unpacked program, as far as they depend on the architecture,"
