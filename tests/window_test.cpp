@@ -4,6 +4,7 @@
 #include <GL/glx.h>
 #include <X11/Xutil.h>
 // clang-format on
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -46,11 +47,11 @@ class ProgramWindow : public ::testing::Test {
 
   void TearDown() override { stopProgram(); }
   virtual std::string desktopKind() const { return "bare"; }
-  void start(Args options) {
+  void start(Args options, const char* program = CUBE_EXECUTABLE) {
     stopProgram();
     watch::Launch launch;
     launch.argv = std::move(options);
-    launch.argv.insert(launch.argv.begin(), CUBE_EXECUTABLE);
+    launch.argv.insert(launch.argv.begin(), program);
     cube_ = std::make_unique<watch::Program>(launch, desktop_->display());
     watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_);
   }
@@ -69,6 +70,14 @@ class ProgramWindow : public ::testing::Test {
     return window;
   }
   static bool any(const Picture&) { return true; }
+  // Whether the watcher's last wait failed for a reason that starts so, and goes on to say `then`.
+  static ::testing::AssertionResult saidWhy(const watch::Watcher& watcher, const std::string& start,
+                                            const std::string& then = "") {
+    if (watcher.why().rfind(start, 0) == 0 && watcher.why().find(then) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "not \"" << start << "..." << then << "\" but: " << watcher.why();
+  }
 
   std::unique_ptr<watch::Desktop> desktop_;
   std::unique_ptr<watch::Screen> screen_;
@@ -96,6 +105,8 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
     start(options);
     const Window window = cubeWindow(size[0] == 0);
     if (size[0] == 0) {
+      EXPECT_EQ(window, 0u);
+      EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status ", ") before its window showed a frame"));
       const int status = cube_->ending();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
       EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
@@ -155,6 +166,58 @@ TEST_F(ProgramWindow, RaisesNoGlErrors) {
   EXPECT_FALSE(watcher_->until(window, any, screen_->capture(window)).empty()) << watcher_->why();
   EXPECT_TRUE(cube_->running());
   EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
+}
+
+// Each way a wait must fail, shown with a program that misbehaves so (tests/misbehaving.cpp):
+// the watcher gives up by its own bound, so soon, and says why; 3 s where it waits on stillness.
+class WatcherGivesUp : public ProgramWindow {
+ protected:
+  static constexpr std::chrono::seconds kHurried{3};
+  static constexpr long kFewPictures = 20;
+  Window startMisbehaving(const char* how, std::chrono::seconds still = watch::kStill) {
+    start({how}, CUBE_MISBEHAVING);
+    watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_, still, kFewPictures);
+    return still == watch::kStill ? cubeWindow() : 0;
+  }
+  static bool never(const Picture&) { return false; }
+};
+
+TEST_F(WatcherGivesUp, WhenItsWindowNeverShowsAFrame) {
+  startMisbehaving("black", kHurried);
+  EXPECT_EQ(watcher_->awaitWindow(), 0u);
+  EXPECT_TRUE(saidWhy(*watcher_, "no progress for 3 s before its window showed a frame"));
+}
+
+TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
+  const Window window = startMisbehaving("still");
+  ASSERT_NE(window, 0u);
+  watch::Watcher hurried(*screen_, *cube_, kHurried, kFewPictures);  // from its first frame on
+  EXPECT_TRUE(hurried.until(window, never).empty());
+  EXPECT_TRUE(saidWhy(hurried, "no progress for 3 s while its window was watched"));
+  watch::Watcher blind(*screen_, *cube_, kHurried, kFewPictures);  // no window: each capture empty
+  EXPECT_TRUE(blind.until(0, never).empty());
+  EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
+}
+
+TEST_F(WatcherGivesUp, WhenItEndsWhileWatched) {
+  const Window window = startMisbehaving("flat");
+  ASSERT_NE(window, 0u);
+  const pid_t pid = cube_->pid();
+  EXPECT_TRUE(watcher_->until(window, [pid](const Picture&) { return kill(pid, SIGTERM) != 0; }).empty());
+  EXPECT_TRUE(saidWhy(*watcher_, "the program ended (killed by signal 15, Terminated) while its window was watched"));
+}
+
+// Where no picture can be a frame: judged() gives back the third of three in a row, each judged
+// once; until() gives up after its 20 new pictures, none of them wanted.
+TEST_F(WatcherGivesUp, AfterSoManyPicturesNoneOfThemWanted) {
+  const Window window = startMisbehaving("flat");
+  ASSERT_NE(window, 0u);
+  int judged = 0;
+  const Picture third = watcher_->judged(window, [&judged](const watch::Judgement&) { return ++judged > 3; }, 3);
+  EXPECT_EQ(judged, 3);
+  EXPECT_NE(watch::judge(third).problem, "") << watch::judge(third).summary();
+  EXPECT_TRUE(watcher_->until(window, never).empty());
+  EXPECT_EQ(watcher_->why(), "20 new pictures, none of them the one waited for");
 }
 
 // A desktop people run the program on, and what a user there does to close a window.

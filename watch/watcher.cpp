@@ -11,8 +11,8 @@ constexpr auto kPoll = std::chrono::milliseconds(20);  // between looks; decides
 
 }  // namespace
 
-Watcher::Watcher(const Screen& screen, const Program& program)
-    : screen_(screen), program_(program), progress_(Clock::now()) {}
+Watcher::Watcher(const Screen& screen, const Program& program, std::chrono::seconds still, long mostPictures)
+    : screen_(screen), program_(program), still_(still), mostPictures_(mostPictures), progress_(Clock::now()) {}
 
 bool Watcher::patient(const char* waitingFor) {
   if (!program_.running()) {
@@ -20,8 +20,8 @@ bool Watcher::patient(const char* waitingFor) {
         "the program ended (" + program_.howItEnded() + ") " + waitingFor + "; it said:\n" + program_.standardError();
     return false;
   }
-  if (Clock::now() - progress_ > kStill) {
-    why_ = "no progress for " + std::to_string(kStill.count()) + " s " + waitingFor + "; the program said:\n" +
+  if (Clock::now() - progress_ > still_) {
+    why_ = "no progress for " + std::to_string(still_.count()) + " s " + waitingFor + "; the program said:\n" +
            program_.standardError();
     return false;
   }
@@ -57,8 +57,8 @@ Picture Watcher::until(Window shown, const std::function<bool(const Picture&)>& 
     if (wanted(picture)) {
       return picture;
     }
-    if (++fresh == kMostPictures) {
-      why_ = std::to_string(kMostPictures) + " new pictures, none of them the one waited for";
+    if (++fresh == mostPictures_) {
+      why_ = std::to_string(mostPictures_) + " new pictures, none of them the one waited for";
       return {};
     }
     last = std::move(picture);

@@ -12,6 +12,7 @@ namespace watch {
 
 // A watcher's patience follows the program's progress (its start, its window, each new picture
 // there): a wait fails when it ends, kStill passes without progress, or after kMostPictures.
+// Tests of the watcher itself may give it less of both.
 constexpr std::chrono::seconds kStill{60};
 // Each new picture is at least one new frame: 5,000 frames turn the cube 100 degrees about
 // X and 50 about Y, and it shows three faces from about the 1,200th on.
@@ -19,7 +20,8 @@ constexpr long kMostPictures = 5000;
 
 class Watcher {
  public:
-  Watcher(const Screen& screen, const Program& program);
+  Watcher(const Screen& screen, const Program& program, std::chrono::seconds still = kStill,
+          long mostPictures = kMostPictures);
 
   // The program's own "3D CUBE" window, once viewable and showing a frame (turned any
   // way, the cube covers the window's centre: not all black); 0 if the wait failed.
@@ -37,11 +39,13 @@ class Watcher {
   const std::string& why() const { return why_; }
 
  private:
-  // False, saying why, once the program has ended or kStill has passed with no progress.
+  // False, saying why, once the program has ended or still_ has passed with no progress.
   bool patient(const char* waitingFor);
 
   const Screen& screen_;
   const Program& program_;
+  const std::chrono::seconds still_;
+  const long mostPictures_;
   std::chrono::steady_clock::time_point progress_;
   std::string why_;
 };
