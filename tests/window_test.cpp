@@ -195,7 +195,7 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
   EXPECT_TRUE(hurried.until(window, never).empty());
   EXPECT_TRUE(saidWhy(hurried, "no progress for 3 s while its window was watched"));
   watch::Watcher blind(*screen_, *cube_, kHurried, kFewPictures);  // no window: each capture empty
-  EXPECT_TRUE(blind.until(0, never).empty());
+  EXPECT_TRUE(blind.until(0, any, screen_->capture(window)).empty());
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(WatcherGivesUp, WhenItEndsWhileWatched) {
 }
 
 // Where no picture can be a frame: judged() gives back the third of three in a row, each judged
-// once; until() gives up after its 20 new pictures, none of them wanted.
+// once; until() gives up after its 20 new pictures, each looked at once, none of them wanted.
 TEST_F(WatcherGivesUp, AfterSoManyPicturesNoneOfThemWanted) {
   const Window window = startMisbehaving("flat");
   ASSERT_NE(window, 0u);
@@ -216,7 +216,9 @@ TEST_F(WatcherGivesUp, AfterSoManyPicturesNoneOfThemWanted) {
   const Picture third = watcher_->judged(window, [&judged](const watch::Judgement&) { return ++judged > 3; }, 3);
   EXPECT_EQ(judged, 3);
   EXPECT_NE(watch::judge(third).problem, "") << watch::judge(third).summary();
-  EXPECT_TRUE(watcher_->until(window, never).empty());
+  int looked = 0;
+  EXPECT_TRUE(watcher_->until(window, [&looked](const Picture&) { return ++looked > kFewPictures; }).empty());
+  EXPECT_EQ(looked, kFewPictures);
   EXPECT_EQ(watcher_->why(), "20 new pictures, none of them the one waited for");
 }
 
