@@ -110,6 +110,10 @@ watch::Picture mirrored(watch::Picture picture) {
   return picture;
 }
 
+// About X or Y, so that a face is seen edge on: the cube's outline on that side comes as near
+// the window's centre as any frame's can, where its inscribed sphere's does.
+const auto kEdgeOn = static_cast<float>(std::asin(watch::kHalfSide / watch::kEyeDistance) * 180 / std::acos(-1.0));
+
 struct View {
   const char* name;
   int width, height;
@@ -208,7 +212,12 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                                            View{"TallTurnedAboutAllAxes", 200, 320, {300, 20, 75}, 0},
                                            View{"WideAfterXWrapped", 320, 200, {0, 0, 0}, 25'000},
                                            // 30 degrees about X between frames: a full turn, half one about Y
-                                           View{"SquareFrameAfterFrame", 240, 240, {0, 0, 0}, 1'500, 12}),
+                                           View{"SquareFrameAfterFrame", 240, 240, {0, 0, 0}, 1'500, 12},
+                                           // nearest the judge's inner bound, on each side
+                                           View{"WideEdgeOnAtTheRight", 320, 240, {0, -kEdgeOn, 0}, 0},
+                                           View{"WideEdgeOnAtTheLeft", 320, 240, {0, kEdgeOn, 0}, 0},
+                                           View{"OddEdgeOnAtTheTop", 201, 201, {kEdgeOn, 0, 0}, 0},
+                                           View{"OddEdgeOnAtTheBottom", 201, 201, {-kEdgeOn, 0, 0}, 0}),
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
 
 // A picture of each thing the judge refuses, refused for its own reason: ray-cast, or drawn by
@@ -240,27 +249,6 @@ TEST_F(Judge, RefusesEachThingNoFrameOfTheCubeShows) {
     const std::string problem = watch::judge(refused[i].first).problem;
     EXPECT_NE(problem.find(refused[i].second), std::string::npos)
         << "picture " << i << ", not \"" << refused[i].second << "\" but: " << problem;
-  }
-}
-
-// Turned so that a face is seen edge on, the cube's outline on that side comes as near the
-// window's centre as any frame's can: where its inscribed sphere's does, each side in turn.
-TEST_F(Judge, TakesFramesWhoseOutlineComesNearestTheCentre) {
-  const double degree = std::acos(-1.0) / 180.0;
-  const auto edgeOn = static_cast<float>(std::asin(watch::kHalfSide / watch::kEyeDistance) / degree);
-  for (const auto& [width, height] : {std::array{320, 240}, {201, 201}}) {
-    const double sphere = height / 2.0 * std::tan(edgeOn * degree) / std::tan(watch::kHalfFieldOfView * degree);
-    for (const auto& angles :
-         {std::array{0.f, -edgeOn, 0.f}, {0.f, edgeOn, 0.f}, {edgeOn, 0.f, 0.f}, {-edgeOn, 0.f, 0.f}}) {
-      const watch::Judgement judgement = watch::judge(rayCast(width, height, angles, kVisuals[0]));
-      const watch::Box& box = judgement.outline;
-      const double nearest = std::min({width / 2.0 - box.left, box.right + 1 - width / 2.0, height / 2.0 - box.top,
-                                       box.bottom + 1 - height / 2.0});
-      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + ", nearest side " +
-                   std::to_string(nearest) + " pixels from the centre, the sphere " + std::to_string(sphere));
-      EXPECT_EQ(judgement.problem, "") << judgement.summary();
-      EXPECT_LT(std::abs(nearest - sphere), 1.0);
-    }
   }
 }
 
