@@ -23,6 +23,8 @@ void display() {
   }
 }
 
+void end(int) { std::exit(3); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +33,6 @@ int main(int argc, char** argv) {
   glutInitWindowPosition(100, 100);  // wholly on the screen, where X can read it back
   glutCreateWindow("3D CUBE");
   glutDisplayFunc(display);
-  glutTimerFunc(30'000, [](int) { std::exit(3); }, 0);  // ms
+  glutTimerFunc(30'000, end, 0);  // ms
   glutMainLoop();
 }

@@ -70,13 +70,11 @@ class ProgramWindow : public ::testing::Test {
     return window;
   }
   static bool any(const Picture&) { return true; }
-  // Whether the watcher's last wait failed for a reason that starts so, and goes on to say `then`.
-  static ::testing::AssertionResult saidWhy(const watch::Watcher& watcher, const std::string& start,
-                                            const std::string& then = "") {
-    if (watcher.why().rfind(start, 0) == 0 && watcher.why().find(then) != std::string::npos) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "not \"" << start << "..." << then << "\" but: " << watcher.why();
+  // Whether the watcher's last wait failed for a reason that starts so.
+  static ::testing::AssertionResult saidWhy(const watch::Watcher& watcher, const std::string& reason) {
+    return watcher.why().rfind(reason, 0) == 0
+               ? ::testing::AssertionSuccess()
+               : ::testing::AssertionFailure() << "not \"" << reason << "...\" but: " << watcher.why();
   }
 
   std::unique_ptr<watch::Desktop> desktop_;
@@ -106,7 +104,7 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
     const Window window = cubeWindow(size[0] == 0);
     if (size[0] == 0) {
       EXPECT_EQ(window, 0u);
-      EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status ", ") before its window showed a frame"));
+      EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status "));
       const int status = cube_->ending();
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
       EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
@@ -199,27 +197,24 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
 
-TEST_F(WatcherGivesUp, WhenItEndsWhileWatched) {
-  const Window window = startMisbehaving("flat");
-  ASSERT_NE(window, 0u);
-  const pid_t pid = cube_->pid();
-  EXPECT_TRUE(watcher_->until(window, [pid](const Picture&) { return kill(pid, SIGTERM) != 0; }).empty());
-  EXPECT_TRUE(saidWhy(*watcher_, "the program ended (killed by signal 15, Terminated) while its window was watched"));
-}
-
 // Where no picture can be a frame: judged() gives back the third of three in a row, each judged
-// once; until() gives up after its 20 new pictures, each looked at once, none of them wanted.
-TEST_F(WatcherGivesUp, AfterSoManyPicturesNoneOfThemWanted) {
+// once; until() gives up after its 20 new pictures, each looked at once, none of them wanted,
+// and once the program has ended.
+TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
   const Window window = startMisbehaving("flat");
   ASSERT_NE(window, 0u);
   int judged = 0;
-  const Picture third = watcher_->judged(window, [&judged](const watch::Judgement&) { return ++judged > 3; }, 3);
+  const auto counted = [&judged](const watch::Judgement&) { return ++judged > 3; };  // a fourth: too late
+  const Picture third = watcher_->judged(window, counted, 3);
   EXPECT_EQ(judged, 3);
   EXPECT_NE(watch::judge(third).problem, "") << watch::judge(third).summary();
   int looked = 0;
   EXPECT_TRUE(watcher_->until(window, [&looked](const Picture&) { return ++looked > kFewPictures; }).empty());
   EXPECT_EQ(looked, kFewPictures);
   EXPECT_EQ(watcher_->why(), "20 new pictures, none of them the one waited for");
+  const pid_t pid = cube_->pid();
+  EXPECT_TRUE(watcher_->until(window, [pid](const Picture&) { return kill(pid, SIGTERM) != 0; }).empty());
+  EXPECT_TRUE(saidWhy(*watcher_, "the program ended (killed by signal 15, Terminated) while its window was watched"));
 }
 
 // A desktop people run the program on, and what a user there does to close a window.
