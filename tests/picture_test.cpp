@@ -96,7 +96,7 @@ watch::Picture rayCast(int width, int height, const std::array<float, 3>& angles
   return picture;
 }
 
-// The program's angles, as its idle step leaves them.
+// Sets the program's angles, as its idle step does.
 void turnTo(const std::array<float, 3>& angles) {
   xRotated = angles[0];
   yRotated = angles[1];

@@ -172,27 +172,30 @@ class WatcherGivesUp : public ProgramWindow {
  protected:
   static constexpr std::chrono::seconds kHurried{3};
   static constexpr long kFewPictures = 20;
-  Window startMisbehaving(const char* how, std::chrono::seconds still = watch::kStill) {
+  void startMisbehaving(const char* how) {
     start({how}, CUBE_MISBEHAVING);
-    watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_, still, kFewPictures);
-    return still == watch::kStill ? cubeWindow() : 0;
+    watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_, watch::kStill, kFewPictures);
   }
+  // A watcher that gives up kHurried after the last progress, counted from now.
+  watch::Watcher hurried() const { return watch::Watcher(*screen_, *cube_, kHurried, kFewPictures); }
   static bool never(const Picture&) { return false; }
 };
 
 TEST_F(WatcherGivesUp, WhenItsWindowNeverShowsAFrame) {
-  startMisbehaving("black", kHurried);
-  EXPECT_EQ(watcher_->awaitWindow(), 0u);
-  EXPECT_TRUE(saidWhy(*watcher_, "no progress for 3 s before its window showed a frame"));
+  startMisbehaving("black");
+  watch::Watcher watcher = hurried();
+  EXPECT_EQ(watcher.awaitWindow(), 0u);
+  EXPECT_TRUE(saidWhy(watcher, "no progress for 3 s before its window showed a frame"));
 }
 
 TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
-  const Window window = startMisbehaving("still");
+  startMisbehaving("still");
+  const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
-  watch::Watcher hurried(*screen_, *cube_, kHurried, kFewPictures);  // from its first frame on
-  EXPECT_TRUE(hurried.until(window, never).empty());
-  EXPECT_TRUE(saidWhy(hurried, "no progress for 3 s while its window was watched"));
-  watch::Watcher blind(*screen_, *cube_, kHurried, kFewPictures);  // no window: each capture empty
+  watch::Watcher still = hurried();  // from its first frame on
+  EXPECT_TRUE(still.until(window, never).empty());
+  EXPECT_TRUE(saidWhy(still, "no progress for 3 s while its window was watched"));
+  watch::Watcher blind = hurried();  // no window: each capture empty
   EXPECT_TRUE(blind.until(0, any, screen_->capture(window)).empty());
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
@@ -201,7 +204,8 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
 // once; until() gives up after its 20 new pictures, each looked at once, none of them wanted,
 // and once the program has ended.
 TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
-  const Window window = startMisbehaving("flat");
+  startMisbehaving("flat");
+  const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
   int judged = 0;
   const auto counted = [&judged](const watch::Judgement&) { return ++judged > 3; };  // a fourth: too late
