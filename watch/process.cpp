@@ -183,7 +183,7 @@ Desktop::Desktop(const std::string& script, const std::string& kind, const std::
     return;
   }
   // Its complaints go to this process's standard error; no sanitizer preload for its servers.
-  // TERM, when this process ends, lets it remove its folder and the server's socket.
+  // TERM, should this process end, makes it end its servers; its sweeper removes what they left.
   Launch launch;
   launch.argv = {script, kind, screen};
   launch.environment = {"LD_PRELOAD"};
@@ -192,13 +192,14 @@ Desktop::Desktop(const std::string& script, const std::string& kind, const std::
   pid_ = spawn(launch);
   close(said[1]);
   std::string line;
-  if (pid_ > 0 && readLine(said[0], line, kDesktopPatience)) {
+  // Its line: where it serves (a display's name starts with ':'), or why it cannot run here.
+  if (pid_ > 0 && readLine(said[0], line, kDesktopPatience) && line.rfind(':', 0) == 0) {
     std::istringstream(line) >> display_ >> authority_;
   }
   close(said[0]);
   if (display_.empty() && pid_ > 0) {  // ended of itself, saying why; or gone quiet, and ended
     const int status = end(std::exchange(pid_, -1));
-    installed_ = !WIFEXITED(status) || WEXITSTATUS(status) != 3;
+    unavailable_ = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? line : "";
   }
 }
 

@@ -75,12 +75,13 @@ class Desktop {
 
   const std::string& display() const { return display_; }
   const std::string& authority() const { return authority_; }
-  bool installed() const { return installed_; }
+  // Why this kind cannot run here, as the script says (a program missing, say); empty if it can.
+  const std::string& unavailable() const { return unavailable_; }
 
  private:
   std::string display_;
   std::string authority_;
-  bool installed_ = true;
+  std::string unavailable_;
   pid_t pid_ = -1;
 };
 
