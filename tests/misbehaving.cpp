@@ -1,16 +1,15 @@
 // A program that misbehaves as the real one must not, for the tests of what watches it: a
 // "3D CUBE" window that stays black ("black"), shows one picture and then none ("still"), or
 // shows a new one each frame ("flat"); none of them a frame of the cube, as each is all one
-// colour. Each ends itself 30 s after it starts, so that a watcher that would never give up
-// fails its test instead of hanging it.
+// colour. Any other way is refused, with status 2.
 #include <GL/glut.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 namespace {
 
-std::string how;  // "black", "still" or "flat"
+std::string how;
 int frames = 0;
 
 void display() {
@@ -23,16 +22,17 @@ void display() {
   }
 }
 
-void end(int) { std::exit(3); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
   glutInit(&argc, argv);
   how = argc > 1 ? argv[1] : "";
+  if (how != "black" && how != "still" && how != "flat") {
+    std::fprintf(stderr, "usage: %s black|still|flat\n", argv[0]);
+    return 2;
+  }
   glutInitWindowPosition(100, 100);  // wholly on the screen, where X can read it back
   glutCreateWindow("3D CUBE");
   glutDisplayFunc(display);
-  glutTimerFunc(30'000, end, 0);  // ms
   glutMainLoop();
 }

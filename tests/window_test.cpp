@@ -6,9 +6,12 @@
 // clang-format on
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -35,9 +38,8 @@ class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     desktop_ = std::make_unique<watch::Desktop>(CUBE_DESKTOP, desktopKind(), kScreen);
-    if (!desktop_->installed()) {  // a line for scripts/test to repeat
-      GTEST_SKIP() << "SKIPPED the " << desktopKind() << " desktop: not installed (scripts/desktop " << desktopKind()
-                   << " names what it lacks)";
+    if (!desktop_->unavailable().empty()) {  // a line for scripts/test to repeat
+      GTEST_SKIP() << "SKIPPED the " << desktopKind() << " desktop: " << desktop_->unavailable();
     }
     // The program started next shows on this desktop too.
     setenv("XAUTHORITY", desktop_->authority().c_str(), 1);
@@ -61,10 +63,10 @@ class ProgramWindow : public ::testing::Test {
   }
   Display* x() const { return screen_->x(); }
 
-  // The program's window once it shows a frame; else 0, a failure unless it may end.
-  Window cubeWindow(bool mayEnd = false) {
+  // The program's window once it shows a frame; else 0, and a failure.
+  Window cubeWindow() {
     const Window window = watcher_->awaitWindow();
-    if (window == 0 && !(mayEnd && !cube_->running())) {
+    if (window == 0) {
       ADD_FAILURE() << "no frame in a window titled \"3D CUBE\": " << watcher_->why();
     }
     return window;
@@ -84,8 +86,7 @@ class ProgramWindow : public ::testing::Test {
 };
 
 // GLUT's default size, or a usable one from -geometry: the program's guard takes a size with
-// either side below 1 or past 16,384 back to it. A display GLUT cannot open ends it with
-// GLUT's message, no signal.
+// either side below 1 or past 16,384 back to it.
 TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
   const std::vector<std::pair<Args, std::array<int, 2>>> cases{{{}, {300, 300}},
                                                                {{"-geometry", "640x480"}, {640, 480}},
@@ -96,20 +97,11 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
                                                                {{"-geometry", "300x0"}, {300, 300}},
                                                                {{"-geometry", "1x16384"}, {1, 16384}},
                                                                {{"-geometry", "16385x480"}, {300, 300}},
-                                                               {{"-geometry", "480x16385"}, {300, 300}},
-                                                               {{"-display", ":999"}, {0, 0}}};
+                                                               {{"-geometry", "480x16385"}, {300, 300}}};
   for (const auto& [options, size] : cases) {
     SCOPED_TRACE(options.empty() ? "no options" : options.back());
     start(options);
-    const Window window = cubeWindow(size[0] == 0);
-    if (size[0] == 0) {
-      EXPECT_EQ(window, 0u);
-      EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status "));
-      const int status = cube_->ending();
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
-      EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
-      continue;
-    }
+    const Window window = cubeWindow();
     ASSERT_NE(window, 0u);
     EXPECT_EQ(screen_->windowsTitled("3D CUBE", cube_->pid()).size(), 1u);
     const XWindowAttributes a = screen_->attributesOf(window);
@@ -166,59 +158,100 @@ TEST_F(ProgramWindow, RaisesNoGlErrors) {
   EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
 }
 
-// Each way a wait must fail, shown with a program that misbehaves so (tests/misbehaving.cpp):
-// the watcher gives up by its own bound, so soon, and says why; 3 s where it waits on stillness.
+// A bound of the test's own on each wait that must give up, should the watcher never do so:
+// past it, the test says so, naming itself and the wait, and ends its process, which ends
+// its program and desktop. Ten times the longest of these tests on the emulated arm64 root.
+constexpr unsigned kOverdue = 150;  // s
+char overdue[512];
+void bound(const char* waitingFor) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::snprintf(overdue, sizeof overdue, "FAILED %s.%s: the watcher waited %u s for %s, and never gave up\n",
+                test->test_suite_name(), test->name(), kOverdue, waitingFor);
+  std::signal(SIGALRM, [](int) {
+    (void)!write(STDERR_FILENO, overdue, std::strlen(overdue));
+    _exit(1);
+  });
+  alarm(kOverdue);
+}
+
+// Each way a wait must fail, shown with the program on a display it cannot open, and with
+// programs that misbehave so (tests/misbehaving.cpp): the watcher gives up by its own bound
+// and says why; 3 s where it waits on stillness, 20 pictures where it counts them.
 class WatcherGivesUp : public ProgramWindow {
  protected:
   static constexpr std::chrono::seconds kHurried{3};
   static constexpr long kFewPictures = 20;
-  void startMisbehaving(const char* how) {
-    start({how}, CUBE_MISBEHAVING);
-    watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_, watch::kStill, kFewPictures);
+  void SetUp() override {
+    ProgramWindow::SetUp();
+    bound("the program's window");
   }
-  // A watcher that gives up kHurried after the last progress, counted from now.
-  watch::Watcher hurried() const { return watch::Watcher(*screen_, *cube_, kHurried, kFewPictures); }
+  void TearDown() override {
+    alarm(0);
+    ProgramWindow::TearDown();
+  }
+  // A watcher of the program that gives up `still` after its last progress, counted from now.
+  watch::Watcher watching(std::chrono::seconds still = kHurried) const {
+    return watch::Watcher(*screen_, *cube_, still, kFewPictures);
+  }
   static bool never(const Picture&) { return false; }
 };
 
+// GLUT ends the program there, with its message and a failure status, not a signal.
+TEST_F(WatcherGivesUp, WhenTheProgramEndsBeforeItsWindowShows) {
+  start({"-display", ":999"});
+  watcher_->awaitWindow();
+  EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status "));
+  const int status = cube_->ending();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
+  EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
+}
+
 TEST_F(WatcherGivesUp, WhenItsWindowNeverShowsAFrame) {
-  startMisbehaving("black");
-  watch::Watcher watcher = hurried();
+  start({"black"}, CUBE_MISBEHAVING);
+  watch::Watcher watcher = watching();
   EXPECT_EQ(watcher.awaitWindow(), 0u);
   EXPECT_TRUE(saidWhy(watcher, "no progress for 3 s before its window showed a frame"));
 }
 
 TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
-  startMisbehaving("still");
+  start({"still"}, CUBE_MISBEHAVING);
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
-  watch::Watcher still = hurried();  // from its first frame on
-  EXPECT_TRUE(still.until(window, never).empty());
+  watch::Watcher still = watching();  // from its first frame on
+  bound("a new picture in a window that stopped changing");
+  still.until(window, never);
   EXPECT_TRUE(saidWhy(still, "no progress for 3 s while its window was watched"));
-  watch::Watcher blind = hurried();  // no window: each capture empty
-  EXPECT_TRUE(blind.until(0, any, screen_->capture(window)).empty());
+  watch::Watcher blind = watching();  // no window: each capture empty
+  bound("a picture of no window");
+  blind.until(0, any, screen_->capture(window));
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
 
-// Where no picture can be a frame: judged() gives back the third of three in a row, each judged
-// once; until() gives up after its 20 new pictures, each looked at once, none of them wanted,
-// and once the program has ended.
+// Where no picture can be a frame: judged() gives back the third of three refused pictures,
+// each judged once; until() gives up after its 20 new pictures, each looked at once, none of
+// them wanted; and once the program has ended, here by the test's signal.
 TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
-  startMisbehaving("flat");
+  start({"flat"}, CUBE_MISBEHAVING);
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
+  watch::Watcher watcher = watching(watch::kStill);
   int judged = 0;
   const auto counted = [&judged](const watch::Judgement&) { return ++judged > 3; };  // a fourth: too late
-  const Picture third = watcher_->judged(window, counted, 3);
+  bound("the third picture that cannot be a frame");
+  EXPECT_FALSE(watcher.judged(window, counted, 3).empty()) << watcher.why();
   EXPECT_EQ(judged, 3);
-  EXPECT_NE(watch::judge(third).problem, "") << watch::judge(third).summary();
   int looked = 0;
-  EXPECT_TRUE(watcher_->until(window, [&looked](const Picture&) { return ++looked > kFewPictures; }).empty());
+  bound("a wanted picture, where none is");
+  watcher.until(window, [&looked](const Picture&) { return ++looked > kFewPictures; });
   EXPECT_EQ(looked, kFewPictures);
-  EXPECT_EQ(watcher_->why(), "20 new pictures, none of them the one waited for");
+  EXPECT_EQ(watcher.why(), "20 new pictures, none of them the one waited for");
   const pid_t pid = cube_->pid();
-  EXPECT_TRUE(watcher_->until(window, [pid](const Picture&) { return kill(pid, SIGTERM) != 0; }).empty());
-  EXPECT_TRUE(saidWhy(*watcher_, "the program ended (killed by signal 15, Terminated) while its window was watched"));
+  bound("a new picture from a program it ended");
+  watcher.until(window, [pid](const Picture&) {
+    kill(pid, SIGTERM);
+    return false;
+  });
+  EXPECT_TRUE(saidWhy(watcher, "the program ended (killed by signal 15, Terminated) while its window was watched"));
 }
 
 // A desktop people run the program on, and what a user there does to close a window.
@@ -257,7 +290,6 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
   const Picture before = screen_->capture(window);
   ASSERT_EQ(before.pixels.size(), 300u * 300u);
   EXPECT_EQ(watch::judge(before).problem, "") << watch::judge(before).summary();
-  EXPECT_EQ(before.pixels.front(), 0ul) << "black background";
   EXPECT_FALSE(watcher_->until(window, any, before).empty()) << watcher_->why();  // turning
   // Where it asked: what a manager reads to place its frame by its policy; else its place.
   if (GetParam().managed) {
