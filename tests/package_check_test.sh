@@ -4,7 +4,7 @@
 # for all, left as configuration files, and not at all. Usage: package_check_test.sh SOURCE_DIR
 set -euo pipefail
 source "$1/scripts/common.sh"
-DPKG_ADMINDIR=$(mktemp -d)
+DPKG_ADMINDIR=$(mktemp -d "$PWD/dpkg.XXXXXX") # in the build tree, as package_test.sh says why
 export DPKG_ADMINDIR
 trap 'rm -rf "$DPKG_ADMINDIR"' EXIT
 native=$(dpkg --print-architecture)

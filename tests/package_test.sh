@@ -4,7 +4,9 @@
 # throughout; the unpacked program's picture. Usage: package_test.sh SOURCE_DIR CUBE_WATCH
 set -euo pipefail
 source "$1/scripts/common.sh"
-work=$(mktemp -d)
+# In the build tree CTest runs it in: killed before its trap runs (as by CTest's timeout), it
+# leaves nothing that removing the build tree does not remove.
+work=$(mktemp -d "$PWD/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # In a folder of its own: a release the user made in build/package stays as it is.
