@@ -2,8 +2,8 @@
 // show the cube (watch/watcher.h), saves and prints what it saw, and exits 0; else says so,
 // and exits 1. resize: resizes the window through six shapes, one every 3 s, judging its
 // picture before each resize and at the end: 0 if every one was a frame of the cube, else 1 at
-// the first that was not; --png saves the last. judge: a PNG's verdict. --probe EVERY: the
-// frame probe, on descriptor 3.
+// the first that was not; --png saves the last. Either exits 4 where it cannot save the
+// picture. judge: a PNG's verdict. --probe EVERY: the frame probe, on descriptor 3.
 #include <png.h>
 
 #include <array>
@@ -20,6 +20,8 @@
 #include "watch/watcher.h"
 
 namespace {
+
+constexpr int kNotSaved = 4;  // exit status
 
 int usage() {
   std::fprintf(stderr,
@@ -101,7 +103,7 @@ std::pair<bool, std::string> verdict(const watch::Picture& picture, const watch:
 int show(Watched& watched, Window window, const std::string& png) {
   const watch::Picture picture = watched.watcher.cube(window);
   if (!saved(picture, png)) {
-    return 1;
+    return kNotSaved;
   }
   const auto [shown, said] = verdict(picture, watched.watcher, true, png);
   std::fprintf(shown ? stdout : stderr, "%s%s\n", shown ? "" : "the window did not show the cube: ", said.c_str());
@@ -117,7 +119,7 @@ int resize(Watched& watched, Window window, int seconds, const std::string& png)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const auto picture = watched.watcher.judged(window, [](const watch::Judgement& j) { return j.problem.empty(); });
     if (!saved(picture, png)) {
-      return 1;
+      return kNotSaved;
     }
     const auto [shown, said] = verdict(picture, watched.watcher, false, png);
     const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
