@@ -158,15 +158,15 @@ TEST_F(ProgramWindow, RaisesNoGlErrors) {
   EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
 }
 
-// A bound of the test's own on each wait that must give up, should the watcher never do so:
-// past it, the test says so, naming itself and the wait, and ends its process, which ends
-// its program and desktop. Ten times the longest of these tests on the emulated arm64 root.
+// A bound of the test's own on the next wait, one that must give up, should the watcher never
+// do so: past it, the test says so, naming itself and the wait, and ends its process, which
+// ends its program and desktop. Ten times the longest of these tests on the emulated arm64 root.
 constexpr unsigned kOverdue = 150;  // s
 char overdue[512];
 void bound(const char* waitingFor) {
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::snprintf(overdue, sizeof overdue, "FAILED %s.%s: the watcher waited %u s for %s, and never gave up\n",
-                test->test_suite_name(), test->name(), kOverdue, waitingFor);
+  std::snprintf(overdue, sizeof overdue,
+                "FAILED WatcherGivesUp.%s: the watcher waited %u s for %s, and never gave up\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), kOverdue, waitingFor);
   std::signal(SIGALRM, [](int) {
     (void)!write(STDERR_FILENO, overdue, std::strlen(overdue));
     _exit(1);
@@ -181,17 +181,13 @@ class WatcherGivesUp : public ProgramWindow {
  protected:
   static constexpr std::chrono::seconds kHurried{3};
   static constexpr long kFewPictures = 20;
-  void SetUp() override {
-    ProgramWindow::SetUp();
-    bound("the program's window");
-  }
   void TearDown() override {
     alarm(0);
     ProgramWindow::TearDown();
   }
   // A watcher of the program that gives up `still` after its last progress, counted from now.
-  watch::Watcher watching(std::chrono::seconds still = kHurried) const {
-    return watch::Watcher(*screen_, *cube_, still, kFewPictures);
+  watch::Watcher watching(std::chrono::seconds still = kHurried, long mostPictures = kFewPictures) const {
+    return watch::Watcher(*screen_, *cube_, still, mostPictures);
   }
   static bool never(const Picture&) { return false; }
 };
@@ -199,6 +195,7 @@ class WatcherGivesUp : public ProgramWindow {
 // GLUT ends the program there, with its message and a failure status, not a signal.
 TEST_F(WatcherGivesUp, WhenTheProgramEndsBeforeItsWindowShows) {
   start({"-display", ":999"});
+  bound("a frame in the window of a program that ended");
   watcher_->awaitWindow();
   EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status "));
   const int status = cube_->ending();
@@ -209,6 +206,7 @@ TEST_F(WatcherGivesUp, WhenTheProgramEndsBeforeItsWindowShows) {
 TEST_F(WatcherGivesUp, WhenItsWindowNeverShowsAFrame) {
   start({"black"}, CUBE_MISBEHAVING);
   watch::Watcher watcher = watching();
+  bound("a frame in a window that stays black");
   EXPECT_EQ(watcher.awaitWindow(), 0u);
   EXPECT_TRUE(saidWhy(watcher, "no progress for 3 s before its window showed a frame"));
 }
@@ -219,7 +217,7 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
   ASSERT_NE(window, 0u);
   watch::Watcher still = watching();  // from its first frame on
   bound("a new picture in a window that stopped changing");
-  still.until(window, never);
+  EXPECT_TRUE(still.until(window, never).empty());
   EXPECT_TRUE(saidWhy(still, "no progress for 3 s while its window was watched"));
   watch::Watcher blind = watching();  // no window: each capture empty
   bound("a picture of no window");
@@ -227,13 +225,18 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
 
-// Where no picture can be a frame: judged() gives back the third of three refused pictures,
-// each judged once; until() gives up after its 20 new pictures, each looked at once, none of
-// them wanted; and once the program has ended, here by the test's signal.
+// Where no picture can be a frame: each new one is progress, so it goes on twice kHurried while
+// they come; judged() gives back the third of three refused pictures, each judged once; until()
+// gives up after its 20 new pictures, each looked at once, none of them wanted; and once the
+// program has ended, here by the test's signal.
 TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
   start({"flat"}, CUBE_MISBEHAVING);
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
+  watch::Watcher busy = watching(kHurried, watch::kMostPictures);
+  const auto twice = std::chrono::steady_clock::now() + 2 * kHurried;
+  EXPECT_FALSE(busy.until(window, [twice](const Picture&) { return std::chrono::steady_clock::now() > twice; }).empty())
+      << busy.why();
   watch::Watcher watcher = watching(watch::kStill);
   int judged = 0;
   const auto counted = [&judged](const watch::Judgement&) { return ++judged > 3; };  // a fourth: too late
@@ -242,7 +245,7 @@ TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
   EXPECT_EQ(judged, 3);
   int looked = 0;
   bound("a wanted picture, where none is");
-  watcher.until(window, [&looked](const Picture&) { return ++looked > kFewPictures; });
+  EXPECT_TRUE(watcher.until(window, [&looked](const Picture&) { return ++looked > kFewPictures; }).empty());
   EXPECT_EQ(looked, kFewPictures);
   EXPECT_EQ(watcher.why(), "20 new pictures, none of them the one waited for");
   const pid_t pid = cube_->pid();
