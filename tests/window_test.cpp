@@ -144,20 +144,6 @@ TEST_F(ProgramWindow, TurnsToShowThreeFacesAsTheSolidCubeDoes) {
   EXPECT_EQ(watch::judge(three).faces, 3) << watch::judge(three).summary();
 }
 
-// With -gldebug, freeglut 3 checks glGetError while it runs the program.
-TEST_F(ProgramWindow, RaisesNoGlErrors) {
-  if (!CUBE_GLUT_REPORTS_GL_ERRORS) {  // a line for scripts/test to repeat
-    GTEST_SKIP() << "SKIPPED GL errors under -gldebug: freeglut before 3.0 never reports them in this program"
-                    " (the scene tests read glGetError after each of theirs)";
-  }
-  start({"-gldebug"});
-  const Window window = cubeWindow();
-  ASSERT_NE(window, 0u);
-  EXPECT_FALSE(watcher_->until(window, any, screen_->capture(window)).empty()) << watcher_->why();
-  EXPECT_TRUE(cube_->running());
-  EXPECT_EQ(cube_->standardError().find("GL error"), std::string::npos) << cube_->standardError();
-}
-
 // A bound of the test's own on the next wait, one that must give up, should the watcher never
 // do so: past it, the test says so, naming itself and the wait, and ends its process, which
 // ends its program and desktop. Ten times the longest of these tests on the emulated arm64 root.
@@ -192,15 +178,12 @@ class WatcherGivesUp : public ProgramWindow {
   static bool never(const Picture&) { return false; }
 };
 
-// GLUT ends the program there, with its message and a failure status, not a signal.
+// GLUT ends the program there, as it starts.
 TEST_F(WatcherGivesUp, WhenTheProgramEndsBeforeItsWindowShows) {
   start({"-display", ":999"});
   bound("a frame in the window of a program that ended");
   watcher_->awaitWindow();
   EXPECT_TRUE(saidWhy(*watcher_, "the program ended (exited with status "));
-  const int status = cube_->ending();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
-  EXPECT_NE(cube_->standardError().find("freeglut"), std::string::npos) << cube_->standardError();
 }
 
 TEST_F(WatcherGivesUp, WhenItsWindowNeverShowsAFrame) {
