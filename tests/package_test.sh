@@ -8,6 +8,8 @@ source "$1/scripts/common.sh"
 # leaves nothing that removing the build tree does not remove.
 work=$(mktemp -d "$PWD/package-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# What its tools leave in TMPDIR (lintian, a file at each run) stays there too.
+export TMPDIR="$work/tmp" && mkdir "$TMPDIR"
 
 # In a folder of its own: a release the user made in build/package stays as it is.
 release() {
