@@ -1,5 +1,5 @@
 // One frame of the cube, as the program draws it, at given angles, as a binary PPM image on
-// standard output, for the icons and the preview: render_cube SIZE X_DEGREES Y_DEGREES.
+// standard output, for the icons and the README's animation: render_cube SIZE X_DEGREES Y_DEGREES.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
