@@ -10,7 +10,6 @@
 
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -58,6 +57,7 @@ class ProgramWindow : public ::testing::Test {
     watcher_ = std::make_unique<watch::Watcher>(*screen_, *cube_);
   }
   void stopProgram() {
+    alarm(0);  // ends any bound() on its waits
     watcher_.reset();
     cube_.reset();
   }
@@ -146,14 +146,15 @@ TEST_F(ProgramWindow, TurnsToShowThreeFacesAsTheSolidCubeDoes) {
 
 // A bound of the test's own on the next wait, one that must give up, should the watcher never
 // do so: past it, the test says so, naming itself and the wait, and ends its process, which
-// ends its program and desktop. Ten times the longest of these tests on the emulated arm64 root.
-constexpr unsigned kOverdue = 150;  // s
+// ends its program and desktop. Ten times the longest of these tests on the emulated arm64
+// root (29 s); the next bound(), or stopping the program, cancels it.
+constexpr unsigned kOverdue = 300;  // s
 char overdue[512];
 void bound(const char* waitingFor) {
   std::snprintf(overdue, sizeof overdue,
                 "FAILED WatcherGivesUp.%s: the watcher waited %u s for %s, and never gave up\n",
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(), kOverdue, waitingFor);
-  std::signal(SIGALRM, [](int) {
+  signal(SIGALRM, [](int) {
     (void)!write(STDERR_FILENO, overdue, std::strlen(overdue));
     _exit(1);
   });
@@ -167,10 +168,6 @@ class WatcherGivesUp : public ProgramWindow {
  protected:
   static constexpr std::chrono::seconds kHurried{3};
   static constexpr long kFewPictures = 20;
-  void TearDown() override {
-    alarm(0);
-    ProgramWindow::TearDown();
-  }
   // A watcher of the program that gives up `still` after its last progress, counted from now.
   watch::Watcher watching(std::chrono::seconds still = kHurried, long mostPictures = kFewPictures) const {
     return watch::Watcher(*screen_, *cube_, still, mostPictures);
