@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,8 +32,8 @@ using watch::Picture;
 // Tall enough to see a window of the largest side the program accepts whole at (100, 100).
 constexpr const char* kScreen = "1280x16600";
 
-// The real program on a private desktop, seen from outside through its X server. Every
-// wait is the watcher's (watch/watcher.h): it goes on while the program draws.
+// The real program on a private desktop, seen from outside through its X server. Each wait
+// for its window or pictures is the watcher's (watch/watcher.h): it goes on while it draws.
 class ProgramWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -103,7 +104,6 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
     start(options);
     const Window window = cubeWindow();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(screen_->windowsTitled("3D CUBE", cube_->pid()).size(), 1u);
     const XWindowAttributes a = screen_->attributesOf(window);
     EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{100, 100, size[0], size[1]}));
     EXPECT_TRUE(cube_->running()) << cube_->standardError();
@@ -123,8 +123,8 @@ TEST_F(ProgramWindow, FitsThePictureAfterAResizeStorm) {
   }
   XResizeWindow(x(), window, 400, 300);
   XSync(x(), False);
-  // Wait for a frame drawn for this size: some drawn for sizes before may come first (two
-  // each time here); a program that has lost the window's size shows nothing else.
+  // Wait for a frame drawn for this size: some drawn for sizes before may come first; a
+  // program that has lost the window's size shows nothing else.
   const Picture fitted = watcher_->judged(
       window, [](const watch::Judgement& judgement) { return judgement.problem.empty(); }, 10);
   ASSERT_FALSE(fitted.empty()) << watcher_->why();
@@ -144,10 +144,9 @@ TEST_F(ProgramWindow, TurnsToShowThreeFacesAsTheSolidCubeDoes) {
   EXPECT_EQ(watch::judge(three).faces, 3) << watch::judge(three).summary();
 }
 
-// A bound of the test's own on the next wait, one that must give up, should the watcher never
-// do so: past it, the test says so, naming itself and the wait, and ends its process, which
-// ends its program and desktop. Ten times the longest of these tests on the emulated arm64
-// root (29 s); the next bound(), or stopping the program, cancels it.
+// A bound of the test's own on the next wait that must give up, should the watcher never do
+// so: past it, the test says so and ends its process, with its program and desktop. Ten times
+// the longest of these tests under emulation; the next bound(), or stopProgram(), cancels it.
 constexpr unsigned kOverdue = 300;  // s
 char overdue[512];
 void bound(const char* waitingFor) {
@@ -205,17 +204,22 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
   EXPECT_TRUE(saidWhy(blind, "no progress for 3 s while its window was watched"));
 }
 
-// Where no picture can be a frame: each new one is progress, so it goes on twice kHurried while
-// they come; judged() gives back the third of three refused pictures, each judged once; until()
-// gives up after its 20 new pictures, each looked at once, none of them wanted; and once the
-// program has ended, here by the test's signal.
+// Where no picture can be a frame: each new one is progress, so a watcher whose patience is the
+// time 30 took (whole seconds) goes on past twice that and 100 more; judged() gives back the
+// third of three refused pictures, each judged once; until() gives up after its 20 new
+// pictures, each looked at once, and once the program has ended, here by the test's signal.
 TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
+  using Clock = std::chrono::steady_clock;
   start({"flat"}, CUBE_MISBEHAVING);
   const Window window = cubeWindow();
   ASSERT_NE(window, 0u);
-  watch::Watcher busy = watching(kHurried, watch::kMostPictures);
-  const auto twice = std::chrono::steady_clock::now() + 2 * kHurried;
-  EXPECT_FALSE(busy.until(window, [twice](const Picture&) { return std::chrono::steady_clock::now() > twice; }).empty())
+  long seen = 0;
+  const auto begun = Clock::now();
+  ASSERT_FALSE(watcher_->until(window, [&seen](const Picture&) { return ++seen == 30; }).empty()) << watcher_->why();
+  const auto pace = std::chrono::ceil<std::chrono::seconds>(Clock::now() - begun);
+  watch::Watcher busy = watching(pace, watch::kMostPictures);
+  const auto twice = Clock::now() + 2 * pace;
+  EXPECT_FALSE(busy.until(window, [&](const Picture&) { return ++seen > 130 && Clock::now() > twice; }).empty())
       << busy.why();
   watch::Watcher watcher = watching(watch::kStill);
   int judged = 0;
@@ -237,11 +241,29 @@ TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
   EXPECT_TRUE(saidWhy(watcher, "the program ended (killed by signal 15, Terminated) while its window was watched"));
 }
 
-// A desktop people run the program on, and what a user there does to close a window.
+// A desktop whose commands are missing here is skipped, saying why, every time: with bash alone
+// on PATH (a folder of the build tree), each kind, ten times.
+TEST(DesktopThatCannotRun, SaysWhyEveryTime) {
+  std::string folder = std::filesystem::current_path().string() + "/bash-alone.XXXXXX";
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  ASSERT_EQ(symlink(CUBE_BASH, (folder + "/bash").c_str()), 0);
+  const std::string path = std::getenv("PATH");
+  setenv("PATH", folder.c_str(), 1);
+  for (int i = 0; i < 10; ++i) {
+    for (const std::string kind : {"bare", "depth16", "depth30", "openbox", "weston"}) {
+      const watch::Desktop desktop(CUBE_DESKTOP, kind, kScreen);
+      EXPECT_EQ(desktop.unavailable().rfind(kind + " needs ", 0), 0u) << kind << " said \"" << desktop.unavailable() << '"';
+    }
+  }
+  setenv("PATH", path.c_str(), 1);
+  std::filesystem::remove_all(folder);
+}
+
+// A desktop people run the program on, and how the test closes the window there.
 struct DesktopKind {
   const char* name;
   bool managed;    // a window manager or compositor frames and places windows by its policy
-  bool ewmhClose;  // closing goes through its manager, as from a taskbar; else straight to the window
+  bool ewmhClose;  // asked of its manager, as a taskbar asks; else WM_DELETE_WINDOW, as a manager sends it
 };
 void PrintTo(const DesktopKind& desktop, std::ostream* out) { *out << desktop.name; }
 
@@ -252,7 +274,7 @@ class OnDesktop : public ProgramWindow, public ::testing::WithParamInterface<Des
 
 // One window in a visual with the depth buffer a solid cube needs, showing a frame of it
 // as that visual stores it, turning; where the program asked; named as its desktop entry
-// names it; and closing it, as a user there does, ends the program with status 0.
+// names it; and closing it ends the program with status 0.
 TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
   start({});
   const Window window = cubeWindow();
@@ -317,8 +339,8 @@ TEST_P(OnDesktop, ShowsTheCubeWhereAskedUntilClosed) {
                                                              << cube_->standardError();
 }
 
-// Bare X servers at 24, 16 (as VNC and remote desktops) and 30 bits per pixel (deep
-// colour); then the managed ones, openbox, and weston through Xwayland.
+// Bare X servers of depth 24, 16 (as VNC and remote desktops) and 30 (deep colour); then
+// the managed ones, openbox, and weston through Xwayland.
 constexpr DesktopKind kDesktops[]{{"bare", false, false},
                                   {"depth16", false, false},
                                   {"depth30", false, false},

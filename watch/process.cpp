@@ -83,7 +83,7 @@ pid_t spawn(const Launch& launch) {
   };
   // A parent that ended before the death signal was set would never send it.
   if (prctl(PR_SET_PDEATHSIG, launch.deathSignal) != 0 || getppid() != parent) {
-    _exit(127);
+    fail("its death signal cannot be set, or its parent has ended");
   }
   for (const auto& [from, to] :
        {std::pair{launch.output, STDOUT_FILENO}, std::pair{launch.errors, STDERR_FILENO}, std::pair{launch.probe, 3}}) {
@@ -192,13 +192,17 @@ Desktop::Desktop(const std::string& script, const std::string& kind, const std::
   pid_ = spawn(launch);
   close(said[1]);
   std::string line;
-  // Its line: where it serves (a display's name starts with ':'), or why it cannot run here.
-  if (pid_ > 0 && readLine(said[0], line, kDesktopPatience) && line.rfind(':', 0) == 0) {
+  // Its line: where it serves (a display's name starts with ':'), or why it cannot run here,
+  // its last word: it is then ending of itself, and a signal would take its status 3 away.
+  const bool spoke = pid_ > 0 && readLine(said[0], line, kDesktopPatience);
+  if (spoke && line.rfind(':', 0) == 0) {
     std::istringstream(line) >> display_ >> authority_;
   }
   close(said[0]);
-  if (display_.empty() && pid_ > 0) {  // ended of itself, saying why; or gone quiet, and ended
-    const int status = end(std::exchange(pid_, -1));
+  if (display_.empty() && pid_ > 0) {  // gone quiet, or silent past its patience: ended
+    int status = spoke ? reap(pid_, kStopPatience) : -1;
+    status = status == -1 ? end(pid_) : status;
+    pid_ = -1;
     unavailable_ = WIFEXITED(status) && WEXITSTATUS(status) == 3 ? line : "";
   }
 }

@@ -27,7 +27,8 @@ struct Launch {
   int deathSignal = SIGKILL;             // what it gets when this process ends, however it ends
 };
 
-// Starts a child; -1 if none could start. One that cannot run says why, and exits 127.
+// Starts a child; -1 if none could start. One that cannot run says why on its standard error
+// (this process's, where it fails before its own is in place), and exits 127.
 pid_t spawn(const Launch& launch);
 // The next line from fd, without its newline: false at its end, or past `patience` idle.
 bool readLine(int fd, std::string& line, std::chrono::seconds patience);
@@ -75,7 +76,8 @@ class Desktop {
 
   const std::string& display() const { return display_; }
   const std::string& authority() const { return authority_; }
-  // Why this kind cannot run here, as the script says (a program missing, say); empty if it can.
+  // Why this kind cannot run here, as the script says (a program missing, say); empty if it
+  // can, or if it failed otherwise (display() is then empty too).
   const std::string& unavailable() const { return unavailable_; }
 
  private:
