@@ -72,10 +72,12 @@ for size in 48 64 128 256; do
     { echo "icon $size is not ${size}x${size} RGBA" >&2; exit 1; }
 done
 
-# The tarball alone, offline and outside git, builds, passes its fast tests, installs the .deb's files.
+# The tarball alone, offline and with no git repository above it (git looks no higher than its
+# folder, inside this checkout), builds, passes its fast tests, installs the .deb's files.
 if native "the tarball's offline build"; then
   mkdir "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
+  export GIT_CEILING_DIRECTORIES="$work/tarball"
   # Root cuts the network; a normal user, in a user namespace, where allowed (not in a chroot).
   offline=(unshare --net)
   "${offline[@]}" true 2>/dev/null || offline=(unshare --map-root-user --net)
