@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf(
-      "\nStart-up, median of 10: cube to its first frame %.1f ms; an empty X window to its first expose %.1f ms\n",
+      "\nStart-up, median of the starts: cube to its first frame %.1f ms; an empty X window to its first expose %.1f ms\n",
       *cubeStart, *emptyStart);
 
   std::map<long, long> resident;

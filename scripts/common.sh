@@ -1,4 +1,4 @@
-# Shared by the scripts in this folder; sourced, not run.
+# Sourced by the scripts here but desktop, and by the package tests; not run.
 
 # A script never ends without saying why: a command that stops it under set -e is named,
 # in a function too (-E), with the file and line it stands on.

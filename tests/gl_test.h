@@ -12,7 +12,7 @@
 // and fails on any GL error its frames and reshapes raised.
 class GlTest : public ::testing::Test {
  protected:
-  static constexpr int kSurfaceSide = 512;  // pixels; every viewport used fits inside
+  static constexpr int kSurfaceSide = 512;  // pixels; every picture read back fits inside
 
   void SetUp() override {
     context_.emplace(kSurfaceSide, kSurfaceSide);

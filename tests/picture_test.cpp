@@ -96,7 +96,6 @@ watch::Picture rayCast(int width, int height, const std::array<float, 3>& angles
   return picture;
 }
 
-// Sets the program's angles, as its idle step does.
 void turnTo(const std::array<float, 3>& angles) {
   xRotated = angles[0];
   yRotated = angles[1];
@@ -118,7 +117,7 @@ struct View {
   const char* name;
   int width, height;
   std::array<float, 3> angles;
-  long idleSteps;  // when non-zero, reach the angles by stepping and let animation() draw
+  long idleSteps;  // when non-zero, angles unused: so many idle steps, the last animation()'s, which draws
   int frames = 1;  // with idleSteps, so many, each idleSteps on, one after another in one context
 };
 
@@ -220,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                                            View{"OddEdgeOnAtTheBottom", 201, 201, {-kEdgeOn, 0, 0}, 0}),
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
 
-// A picture of each thing the judge refuses, refused for its own reason: ray-cast, or drawn by
+// A picture of each thing the judge refuses but mirrored order (next), refused for its own reason: ray-cast, or drawn by
 // the program without init()'s depth test, so that faces drawn later cover nearer ones.
 class Judge : public GlTest {};
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-// A current GL context of Mesa's software renderer on an EGL pbuffer: real OpenGL with
-// no X server, RGBA with a depth buffer like the program's window.
+// A current GL context of Mesa's surfaceless platform on an EGL pbuffer (its software
+// renderer where there is no GPU): real OpenGL with no X server, RGBA with a depth buffer
+// like the program's window.
 class OffscreenContext {
  public:
   OffscreenContext(int width, int height);

@@ -6,7 +6,7 @@
 namespace watch {
 
 // A window's pixels as its visual stores them, colour bits only, top row first; and the
-// visual's masks, which say how (16, 24 or 30 bits per pixel).
+// visual's masks, which say how (depth 16, 24 or 30).
 struct Picture {
   int width = 0;
   int height = 0;

@@ -15,7 +15,8 @@ namespace watch {
 // Tests of the watcher itself may give it less of both.
 constexpr std::chrono::seconds kStill{60};
 // Each new picture is at least one new frame: 5,000 frames turn the cube 100 degrees about
-// X and 50 about Y, and it shows three faces from about the 1,200th on.
+// X and 50 about Y; three faces first show at about the 1,260th, and no 2,600 frames in a
+// row go without them.
 constexpr long kMostPictures = 5000;
 
 class Watcher {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Orientation of the cube in degrees, each kept in [0, 360). Only the idle step
-// writes them; zRotated stays 0 but is applied all the same.
+// Orientation of the cube in degrees, each kept in [0, 360). In the program only the idle
+// step writes them; zRotated stays 0 but is applied all the same.
 extern float xRotated;
 extern float yRotated;
 extern float zRotated;

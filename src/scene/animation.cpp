@@ -11,8 +11,8 @@ constexpr double kXStepDegrees = 0.02;  // per idle call; no time base, by desig
 constexpr double kYStepDegrees = 0.01;
 constexpr double kFullTurnDegrees = 360.0;
 
-// Adds in double precision and wraps before rounding: an angle left to grow would
-// lose the step to float spacing (from 65536 degrees) and freeze at 262144.
+// Adds in double precision and wraps before rounding: an angle left to grow would lose
+// its step to float spacing and freeze (Y at 262144 degrees, X at 524288).
 float turned(float angle, double step) {
   double sum = static_cast<double>(angle) + step;
   if (sum >= kFullTurnDegrees) {

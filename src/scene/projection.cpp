@@ -20,6 +20,6 @@ void reshape(int width, int height) {
   glLoadIdentity();
   const GLdouble aspect = static_cast<GLdouble>(width) / static_cast<GLdouble>(height);
   gluPerspective(kFieldOfViewYDegrees, aspect, kNearPlane, kFarPlane);
-  glMatrixMode(GL_MODELVIEW);  // DrawCube expects it, and sets it again regardless
+  glMatrixMode(GL_MODELVIEW);  // GL's resting mode; the frame sets it too
   glViewport(0, 0, width, height);
 }
