@@ -72,12 +72,11 @@ for size in 48 64 128 256; do
     { echo "icon $size is not ${size}x${size} RGBA" >&2; exit 1; }
 done
 
-# The tarball alone, offline and with no git repository above it (git looks no higher than its
+# The tarball alone, offline and where git finds no repository (it looks no higher than its
 # folder, inside this checkout), builds, passes its fast tests, installs the .deb's files.
 if native "the tarball's offline build"; then
   mkdir "$work/tarball"
   tar -xzf "$tarball" -C "$work/tarball"
-  export GIT_CEILING_DIRECTORIES="$work/tarball"
   # Root cuts the network; a normal user, in a user namespace, where allowed (not in a chroot).
   offline=(unshare --net)
   "${offline[@]}" true 2>/dev/null || offline=(unshare --map-root-user --net)
@@ -85,7 +84,7 @@ if native "the tarball's offline build"; then
     offline=() && echo "SKIPPED proof that the tarball builds offline: the network cannot be cut here (unshare --net, unshare -rn)"
   }
   (
-    cd "$work/tarball" &&
+    unset GIT_DIR GIT_WORK_TREE && export GIT_CEILING_DIRECTORIES="$work" && cd "$work/tarball" &&
       "${offline[@]}" cmake -S "cube-$version" -B build -DCMAKE_INSTALL_PREFIX=/usr &&
       "${offline[@]}" cmake --build build --parallel "$(nproc)" &&
       (cd build && "${offline[@]}" ctest -L fast) &&

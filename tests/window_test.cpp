@@ -104,6 +104,7 @@ TEST_F(ProgramWindow, OpensOneWindowAtItsPlaceSizedByGlutOrItsDefault) {
     start(options);
     const Window window = cubeWindow();
     ASSERT_NE(window, 0u);
+    EXPECT_EQ(screen_->windowsTitled("3D CUBE", cube_->pid()).size(), 1u);
     const XWindowAttributes a = screen_->attributesOf(window);
     EXPECT_EQ((std::array{a.x, a.y, a.width, a.height}), (std::array{100, 100, size[0], size[1]}));
     EXPECT_TRUE(cube_->running()) << cube_->standardError();
@@ -145,7 +146,7 @@ TEST_F(ProgramWindow, TurnsToShowThreeFacesAsTheSolidCubeDoes) {
 }
 
 // A bound of the test's own on the next wait that must give up, should the watcher never do
-// so: past it, the test says so and ends its process, with its program and desktop. Ten times
+// so: past it, the test says so and ends its process, with its program and desktop. Far past
 // the longest of these tests under emulation; the next bound(), or stopProgram(), cancels it.
 constexpr unsigned kOverdue = 300;  // s
 char overdue[512];
@@ -205,7 +206,7 @@ TEST_F(WatcherGivesUp, WhenItsWindowStopsChangingOrCannotBeRead) {
 }
 
 // Where no picture can be a frame: each new one is progress, so a watcher whose patience is the
-// time 30 took (whole seconds) goes on past twice that and 100 more; judged() gives back the
+// time 30 took (whole seconds, 3 s at least) goes on past twice that and 100 more; judged() gives back the
 // third of three refused pictures, each judged once; until() gives up after its 20 new
 // pictures, each looked at once, and once the program has ended, here by the test's signal.
 TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
@@ -216,7 +217,7 @@ TEST_F(WatcherGivesUp, WhenNoPictureIsWantedOrItEnds) {
   long seen = 0;
   const auto begun = Clock::now();
   ASSERT_FALSE(watcher_->until(window, [&seen](const Picture&) { return ++seen == 30; }).empty()) << watcher_->why();
-  const auto pace = std::chrono::ceil<std::chrono::seconds>(Clock::now() - begun);
+  const auto pace = std::max(kHurried, std::chrono::ceil<std::chrono::seconds>(Clock::now() - begun));
   watch::Watcher busy = watching(pace, watch::kMostPictures);
   const auto twice = Clock::now() + 2 * pace;
   EXPECT_FALSE(busy.until(window, [&](const Picture&) { return ++seen > 130 && Clock::now() > twice; }).empty())
@@ -252,7 +253,8 @@ TEST(DesktopThatCannotRun, SaysWhyEveryTime) {
   for (int i = 0; i < 10; ++i) {
     for (const std::string kind : {"bare", "depth16", "depth30", "openbox", "weston"}) {
       const watch::Desktop desktop(CUBE_DESKTOP, kind, kScreen);
-      EXPECT_EQ(desktop.unavailable().rfind(kind + " needs ", 0), 0u) << kind << " said \"" << desktop.unavailable() << '"';
+      EXPECT_EQ(desktop.unavailable().rfind(kind + " needs ", 0), 0u)
+          << kind << " said \"" << desktop.unavailable() << '"';
     }
   }
   setenv("PATH", path.c_str(), 1);
