@@ -29,7 +29,7 @@ TEST_F(Animation, XStaysExactlyTwiceYUntilXCompletesItsFirstTurn) {
     previousX = xRotated;
     advanceAngles();
   }
-  // Float rounding of each step drifts a turn by a few steps at most.
+  // Float rounding of each step drifts a turn by under 0.1% of its steps.
   EXPECT_NEAR(steps, 360.0 / kXStep, 360.0 / kXStep * 1e-3);
   EXPECT_LT(xRotated, kXStep);
   EXPECT_NEAR(yRotated, 180.0, 180.0 * 1e-3);

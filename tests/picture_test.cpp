@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Views, Picture,
                                            View{"OddEdgeOnAtTheBottom", 201, 201, {-kEdgeOn, 0, 0}, 0}),
                          [](const ::testing::TestParamInfo<View>& param) { return std::string(param.param.name); });
 
-// A picture of each thing the judge refuses but mirrored order (next), refused for its own reason: ray-cast, or drawn by
+// A picture of each thing the judge refuses but mirrored order (next), for its own reason: ray-cast, or drawn by
 // the program without init()'s depth test, so that faces drawn later cover nearer ones.
 class Judge : public GlTest {};
 

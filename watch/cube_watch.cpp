@@ -2,8 +2,9 @@
 // show the cube (watch/watcher.h), saves and prints what it saw, and exits 0; else says so,
 // and exits 1. resize: resizes the window through six shapes, 3 s or more apart, judging its
 // picture before each resize and at the end: 0 if each was a frame of the cube, else 1 once
-// two pictures in a row were not (one may be caught half drawn); --png saves the last. Either exits 4 where it cannot save the
-// picture. judge: a PNG's verdict. --probe EVERY: the frame probe, on descriptor 3.
+// two pictures in a row were not (one may be caught half drawn); --png saves the last. Either
+// exits 4 where it cannot save the picture. judge: a PNG's verdict. --probe EVERY: the frame
+// probe, on descriptor 3.
 #include <png.h>
 
 #include <array>

@@ -124,7 +124,8 @@ Judgement judge(const Picture& p) {
   } else if (!fitsTheWindow(j.outline, p.width, p.height)) {
     j.problem = "an outline from (" + std::to_string(j.outline.left) + ", " + std::to_string(j.outline.top) + ") to (" +
                 std::to_string(j.outline.right) + ", " + std::to_string(j.outline.bottom) +
-                ") outside the cube's bounds in a window of " + std::to_string(p.width) + " x " + std::to_string(p.height);
+                ") outside the cube's bounds in a window of " + std::to_string(p.width) + " x " +
+                std::to_string(p.height);
   }
   return j;
 }

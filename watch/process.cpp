@@ -199,7 +199,7 @@ Desktop::Desktop(const std::string& script, const std::string& kind, const std::
     std::istringstream(line) >> display_ >> authority_;
   }
   close(said[0]);
-  if (display_.empty() && pid_ > 0) {  // gone quiet, or silent past its patience: ended
+  if (display_.empty() && pid_ > 0) {  // said why: waited for, ended if it runs on; else ended
     int status = spoke ? reap(pid_, kStopPatience) : -1;
     status = status == -1 ? end(pid_) : status;
     pid_ = -1;

@@ -9,8 +9,9 @@
 namespace {
 
 constexpr int kDefaultWindowSide = 300;  // pixels; GLUT's own default
-// Mesa's largest framebuffer and viewport side; a bigger window is never drawn whole, and
-// presenting a frame of one (4 GiB at 32767 x 32767) aborts inside the X client library.
+// The largest framebuffer and viewport side of Mesa's software renderer; a bigger window is
+// never drawn whole, and presenting a frame of one (4 GiB at 32767 x 32767) aborts inside
+// the X client library.
 constexpr int kMaxWindowSide = 16384;
 
 // The desktop entry's StartupWMClass: shells and task managers match the window to the
@@ -31,9 +32,8 @@ void keepInitialWindowSizeUsable() {
 }
 
 void nameWindowClass(char* program) {
-  // GLUT names no class, so this is the one call straight to X: on GLX the current
-  // drawable is the window itself. A window that is already mapped may still get its
-  // class; shells re-match it when the class changes.
+  // GLUT has no call that names the class, so this is the one call straight to X: on GLX
+  // the current drawable is the window itself.
   Display* display = glXGetCurrentDisplay();
   const GLXDrawable window = glXGetCurrentDrawable();
   if (display == nullptr || window == 0) {

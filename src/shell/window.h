@@ -1,7 +1,8 @@
 #pragma once
 
 // Asks for GLUT's default size when GLUT's own -geometry parsing left an initial size
-// with a side below 1, which X refuses, or past 16384, which Mesa never draws whole.
+// with a side below 1, which X refuses, or past 16384, which Mesa's software renderer
+// never draws whole.
 // Call after glutInit, before glutCreateWindow.
 void keepInitialWindowSizeUsable();
 
