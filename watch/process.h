@@ -9,8 +9,9 @@
 
 namespace watch {
 
-// How long a program or desktop has to end once told to (TERM; valgrind writes its summary)
-// or closed; and a desktop to say where it serves (scripts/desktop's own 45 s, and a margin).
+// How long a program or desktop has to end once told to (TERM; valgrind writes its summary),
+// closed, or done saying why it cannot run; and a desktop to say where it serves
+// (scripts/desktop's own 45 s, and a margin).
 constexpr std::chrono::seconds kStopPatience{30};
 constexpr std::chrono::seconds kDesktopPatience{60};
 
