@@ -180,8 +180,9 @@ int main(int argc, char** argv) {
                 cubeStart ? "an empty X window" : "cube");
     return 1;
   }
-  std::printf("\nStart-up (median): cube to its first frame %.1f ms; an empty X window to its first expose %.1f ms\n",
-              *cubeStart, *emptyStart);
+  std::printf(
+      "\nStart-up (upper median): cube to its first frame %.1f ms; an empty X window to its first expose %.1f ms\n",
+      *cubeStart, *emptyStart);
 
   std::map<long, long> resident;
   probe({CUBE_EXECUTABLE}, 10000, [&](long frames, long long, long kilobytes) {

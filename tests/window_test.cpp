@@ -146,8 +146,9 @@ TEST_F(ProgramWindow, TurnsToShowThreeFacesAsTheSolidCubeDoes) {
 }
 
 // A bound of the test's own on the next wait that must give up, should the watcher never do
-// so: past it, the test says so and ends its process, with its program and desktop. Far past
-// the longest of these tests under emulation; the next bound(), or stopProgram(), cancels it.
+// so: past it, the test says so and ends its process, with its program and desktop. Long past
+// such a wait that gives up as it should (20 pictures, or 3 s without progress); the next
+// bound(), or stopProgram(), cancels it.
 constexpr unsigned kOverdue = 300;  // s
 char overdue[512];
 void bound(const char* waitingFor) {

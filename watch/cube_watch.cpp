@@ -1,8 +1,9 @@
 // cube-watch, the program seen from outside for the scripts. show: waits for the window to
 // show the cube (watch/watcher.h), saves and prints what it saw, and exits 0; else says so,
 // and exits 1. resize: resizes the window through six shapes, 3 s or more apart, judging its
-// picture before each resize and at the end: 0 if each was a frame of the cube, else 1 once
-// two pictures in a row were not (one may be caught half drawn); --png saves the last. Either
+// picture before each resize and at the end: 0 if at each a frame came before two pictures in
+// a row that were not (one may be caught half drawn); else 1, as when the program ended or
+// stopped drawing; --png saves the last. Either
 // exits 4 where it cannot save the picture. judge: a PNG's verdict. --probe EVERY: the frame
 // probe, on descriptor 3.
 #include <png.h>
