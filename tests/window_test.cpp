@@ -249,16 +249,13 @@ TEST(DesktopThatCannotRun, SaysWhyEveryTime) {
   std::string folder = std::filesystem::current_path().string() + "/bash-alone.XXXXXX";
   ASSERT_NE(mkdtemp(folder.data()), nullptr);
   ASSERT_EQ(symlink(CUBE_BASH, (folder + "/bash").c_str()), 0);
-  const std::string path = std::getenv("PATH");
-  setenv("PATH", folder.c_str(), 1);
   for (int i = 0; i < 10; ++i) {
     for (const std::string kind : {"bare", "depth16", "depth30", "openbox", "weston"}) {
-      const watch::Desktop desktop(CUBE_DESKTOP, kind, kScreen);
+      const watch::Desktop desktop(CUBE_DESKTOP, kind, kScreen, {"PATH=" + folder});
       EXPECT_EQ(desktop.unavailable().rfind(kind + " needs ", 0), 0u)
           << kind << " said \"" << desktop.unavailable() << '"';
     }
   }
-  setenv("PATH", path.c_str(), 1);
   std::filesystem::remove_all(folder);
 }
 

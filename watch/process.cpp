@@ -177,7 +177,7 @@ std::string Program::standardError() const {
   return text;
 }
 
-Desktop::Desktop(const std::string& script, const std::string& kind, const std::string& screen) {
+Desktop::Desktop(const std::string& script, const std::string& kind, const std::string& screen, Args environment) {
   int said[2];
   if (pipe2(said, O_CLOEXEC) != 0) {
     return;
@@ -186,7 +186,8 @@ Desktop::Desktop(const std::string& script, const std::string& kind, const std::
   // TERM, should this process end, makes it end its servers; its sweeper removes what they left.
   Launch launch;
   launch.argv = {script, kind, screen};
-  launch.environment = {"LD_PRELOAD"};
+  launch.environment = std::move(environment);
+  launch.environment.push_back("LD_PRELOAD");
   launch.output = said[1];
   launch.deathSignal = SIGTERM;
   pid_ = spawn(launch);

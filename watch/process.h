@@ -67,10 +67,11 @@ class Program {
 };
 
 // A private desktop of a kind and screen size ("1280x1024"), started by the script
-// scripts/desktop, which says what it does; not ready within kDesktopPatience, ended.
+// scripts/desktop, which says what it does, with `environment` as a Launch's; not ready
+// within kDesktopPatience, ended.
 class Desktop {
  public:
-  Desktop(const std::string& script, const std::string& kind, const std::string& screen);
+  Desktop(const std::string& script, const std::string& kind, const std::string& screen, Args environment = {});
   ~Desktop();
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
