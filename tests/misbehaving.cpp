@@ -13,7 +13,8 @@ std::string how;
 int frames = 0;
 
 void display() {
-  // Black; or red, or in turn red and yellow: face colours over the whole window, as no frame has them.
+  // Black; or red, or in turn red and yellow: face colours over the whole window, as no
+  // frame has them.
   glClearColor(how == "black" ? 0.f : 1.f, how == "flat" ? float(++frames % 2) : 0.f, 0.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT);
   glFlush();
